@@ -1,0 +1,28 @@
+# Two entry points: `make run` and `make test`. Each installs what is missing first.
+SHELL := /bin/bash
+PRESETS := native win64 win32
+
+.PHONY: deps configure build test run clean bench
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@for p in $(PRESETS); do \
+	  [ -f build/$$p/build.ninja ] || cmake --preset $$p >/dev/null || exit 1; \
+	done
+
+build: configure
+	@for p in $(PRESETS); do cmake --build --preset $$p || exit 1; done
+
+test: build
+	@scripts/run-tests.sh
+
+run: deps
+	@scripts/run.sh
+
+bench: deps
+	@bench/run.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,45 @@
+#pragma once
+// Everything one run works on and everything the wizard collects for it.
+
+#include <array>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace tarnmoss {
+
+// Index into JobRecord::operationNames.
+enum OperationKind : int {
+  kChangeRoot = 0,
+  kCleanTempFiles = 1,
+};
+
+struct JobRecord {
+  // Compared without regard to case with the end of a file's full path.
+  const std::string rootFileTail = std::string("cvs") + fs::kSeparator + "root";
+  // Compared without regard to case with file names; appended to a CVS folder's path.
+  const std::string rootFileName = "root";
+  // Compared exactly with the start of a file name.
+  const std::string tempFilePrefix = ".#.";
+  // Compared without regard to case with folder names.
+  const std::string adminFolderName = "cvs";
+  const std::array<std::string, 2> operationNames = {
+      "Change CVSROOT (server binding)",
+      "Clean unnecessary temporary files",
+  };
+
+  int operation = kChangeRoot;
+  // First line of the chosen folder's Root file as read, line feed included.
+  std::string currentRoot;
+  // What matching Root files are rewritten with, without a line end.
+  std::string newRoot;
+  // The chosen folder, without trailing separators.
+  std::string folder;
+  int changedCount = 0;
+  int skippedCount = 0;
+  int errorCount = 0;
+  // True while no run is going on and after a confirmed stop.
+  bool stopFlag = true;
+};
+
+}  // namespace tarnmoss

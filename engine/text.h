@@ -1,0 +1,25 @@
+#pragma once
+// Byte-string helpers shared by the engine and its front ends.
+
+#include <string>
+#include <string_view>
+
+namespace tarnmoss {
+
+// Folds only the ASCII letters, as the C runtime does when no locale is set.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// Drops trailing space, TAB, LF, VT, FF and CR.
+std::string TrimTrailingSpace(std::string text);
+
+// Removes trailing path separators, one at a time.
+std::string StripTrailingSeparators(std::string path);
+
+// The first line of raw file bytes as a text-mode read gives it: CR LF becomes LF,
+// a lone CR stays, Ctrl-Z ends the text, a NUL ends the line; the LF is kept.
+std::string DecodeFirstLine(std::string_view raw);
+
+// LF becomes CR LF, as a text-mode write does.
+std::string EncodeTextMode(std::string_view text);
+
+}  // namespace tarnmoss

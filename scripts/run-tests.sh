@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Every test suite: native (with sanitizers) directly, win64 under Wine on a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+ctest --preset native --output-on-failure -j2 || status=1
+# Wine's windows need a display; CI has none, so the suite brings its own.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win64 --output-on-failure || status=1
+exit $status
