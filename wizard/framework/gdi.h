@@ -1,0 +1,65 @@
+#pragma once
+// Owners of GDI objects and of a paint context.
+
+#include <windows.h>
+
+#include <string>
+
+namespace fw {
+
+class CFont {
+ public:
+  CFont() = default;
+  ~CFont() { DeleteObject(); }
+  CFont(const CFont&) = delete;
+  CFont& operator=(const CFont&) = delete;
+
+  bool CreateFont(int height, int width, int escapement, int orientation, int weight,
+                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const char* face);
+  void DeleteObject();
+  HFONT get() const { return font_; }
+
+ private:
+  HFONT font_ = nullptr;
+};
+
+class CBitmap {
+ public:
+  CBitmap() = default;
+  ~CBitmap() { DeleteObject(); }
+  CBitmap(const CBitmap&) = delete;
+  CBitmap& operator=(const CBitmap&) = delete;
+
+  bool LoadBitmap(UINT resourceId);
+  void DeleteObject();
+  HBITMAP get() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+};
+
+// BeginPaint to EndPaint; puts back every object it selected before it ends.
+class CPaintDC {
+ public:
+  explicit CPaintDC(HWND hwnd);
+  ~CPaintDC();
+  CPaintDC(const CPaintDC&) = delete;
+  CPaintDC& operator=(const CPaintDC&) = delete;
+
+  HDC get() const { return dc_; }
+  // Selects the object; the first object it replaced of each kind is restored at the end.
+  void SelectObject(HGDIOBJ object);
+  void SelectStockObject(int stockObject);
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+  HGDIOBJ oldFont_ = nullptr;
+  HGDIOBJ oldBrush_ = nullptr;
+  HGDIOBJ oldPen_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+};
+
+}  // namespace fw

@@ -1,0 +1,74 @@
+#pragma once
+// A thin holder of a window handle, and the owning control classes built on it.
+// Strings are std::string in the ANSI code page; the "A" functions are called underneath.
+
+#include <windows.h>
+
+#include <string>
+
+#include "wizard/framework/message_map.h"
+
+namespace fw {
+
+class CWnd : public CCmdTarget {
+ public:
+  CWnd() = default;
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  HWND m_hWnd = nullptr;
+
+  // Creates a child window of the given class; the object then owns it and destroys it
+  // when it is deleted.
+  bool CreateControl(const char* className, const std::string& text, DWORD style,
+                     const RECT& rect, CWnd* parent, UINT id);
+  // Binds an existing window without owning it (template items).
+  void Attach(HWND hwnd);
+  bool DestroyWindow();
+
+  void MoveWindow(int x, int y, int width, int height, bool repaint = true);
+  void EnableWindow(bool enable);
+  bool IsWindowEnabled() const;
+  void SetWindowText(const std::string& text);
+  // The whole text, however long.
+  std::string GetWindowText() const;
+  void SetFont(HFONT font, bool redraw = true);
+  void Invalidate(bool erase = true);
+  int GetDlgCtrlID() const;
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  int MessageBox(const std::string& text, const std::string& caption, UINT type);
+
+ private:
+  bool owned_ = false;
+};
+
+class CStatic : public CWnd {
+ public:
+  bool Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+};
+
+class CButton : public CWnd {
+ public:
+  bool Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+};
+
+class CEdit : public CWnd {
+ public:
+  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  void SetLimitText(UINT limit);
+  void GetSel(DWORD& start, DWORD& end) const;
+  void SetSel(DWORD start, DWORD end, bool noScroll = false);
+  void ReplaceSel(const std::string& text, bool canUndo = false);
+  int GetWindowTextLength() const;
+};
+
+class CComboBox : public CWnd {
+ public:
+  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int AddString(const std::string& text);
+  int SetCurSel(int index);
+  int GetCurSel() const;
+};
+
+}  // namespace fw

@@ -1,0 +1,78 @@
+#pragma once
+// The wizard dialog: the program's only window, its pages and its navigation.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/job_record.h"
+#include "wizard/framework/dialog.h"
+#include "wizard/framework/gdi.h"
+#include "wizard/framework/wnd.h"
+
+class CWizardDlg : public fw::CDialog {
+ public:
+  explicit CWizardDlg(fw::CWnd* parent = nullptr);
+  ~CWizardDlg() override;
+
+  tarnmoss::JobRecord job;
+  int step = 0;
+  int nextControlId;
+
+ protected:
+  const fw::MessageMap* GetMessageMap() const override;
+  void DoDataExchange(fw::CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+
+  // Window (wizard_dlg.cpp).
+  void OnSysCommand(UINT id, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnExit();
+  void OnClose();
+  // Pages (pages.cpp).
+  void ShowStep();
+  void ClearPageControls();
+  void CreateRunControls();
+  void OnOperationCloseUp();
+  // Navigation (navigation.cpp).
+  void OnBack();
+  void OnNext();
+  bool ValidateStep();
+  void OnStop();
+  void OnBrowse();
+
+  static const fw::MessageMap messageMap;
+
+ private:
+  // The quit question shared by Exit and the close command.
+  void AskToQuit();
+  // Creates a page control at its pixel place with the control font and owns it in the
+  // page list when asked.
+  template <typename Control, typename... CreateArgs>
+  Control* AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs);
+
+  // Destroyed by the next page change or with the dialog.
+  std::vector<std::unique_ptr<fw::CWnd>> pageControls_;
+  // Not owned: they point into pageControls_ (or at stopButton_) for the current page.
+  fw::CComboBox* operationBox_ = nullptr;
+  fw::CStatic* description_ = nullptr;
+  fw::CEdit* textEntry_ = nullptr;
+  fw::CButton* browseButton_ = nullptr;
+  fw::CEdit* logBox_ = nullptr;
+  // Lives from the run controls' creation to the run's after-scan point.
+  std::unique_ptr<fw::CButton> stopButton_;
+
+  std::string title_;
+  fw::CFont headingFont_;
+  fw::CFont controlFont_;
+  // A shared resource icon: never destroyed.
+  HICON icon_;
+  fw::CButton exitButton_;
+  fw::CButton backButton_;
+  fw::CButton nextButton_;
+
+  // Set while a run is on the stack; a quit confirmed then waits for the run to return.
+  bool runActive_ = false;
+  bool quitPending_ = false;
+};
