@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #endif
@@ -155,6 +156,21 @@ TEST(WriteRootFileTest, NeverCreatesAFile) {
   EXPECT_TRUE(tree.IsFolder("CVS/Root"));
   EXPECT_TRUE(tree.Names("CVS/Root").empty());
 }
+
+#ifndef _WIN32
+// Here read-only means no write permission for the owner; making it writable grants only that.
+TEST(WriteRootFileTest, ReadOnlyIsTheOwnerWriteBit) {
+  TempTree tree;
+  const std::string path = tree.MakeFile("Root", kBinding + "\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0464), 0);
+  EXPECT_TRUE(tree.IsReadOnly("Root"));
+  EXPECT_TRUE(WriteRootFile(path, kNewBinding));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(tree.ReadBytes("Root"), kNewBinding);
+}
+#endif
 
 // The per-file verdicts for files that can be read and written.
 struct RebindCase {
