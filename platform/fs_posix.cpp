@@ -52,11 +52,10 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   }
 }
 
-// The first entry of the path's folder whose name satisfies the test; the path if none does.
+// The first entry of the folder whose name satisfies the test against the name, joined to it.
 template <typename Test>
-bool FindInFolder(const std::string& path, std::string& found, Test test) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
+bool FindInFolder(const std::string& folder, const std::string& name, std::string& found,
+                  Test test) {
   if (name.empty()) return false;
   DirHandle dir(folder);
   if (dir.get() == nullptr) return false;
@@ -69,12 +68,15 @@ bool FindInFolder(const std::string& path, std::string& found, Test test) {
   return false;
 }
 
-// The path as it exists, its last component's case resolved like a Windows file system.
+// The path as it exists, every component whose exact name is absent resolved like a Windows
+// file system would: the engine asks for "cvs/root" where checkouts hold "CVS/Root".
 std::string Resolve(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return path;
+  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
+  std::string folder, name;
+  SplitPath(path, folder, name);
   std::string found;
-  if (errno == ENOENT && FindInFolder(path, found, EqualsFolded)) return found;
+  if (FindInFolder(Resolve(folder), name, found, EqualsFolded)) return found;
   return path;
 }
 
@@ -83,9 +85,10 @@ std::string Resolve(const std::string& path) {
 bool PathExists(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) == 0) return true;
-  std::string found;
-  return FindInFolder(path, found, [](const char* entry, const std::string& name) {
-    return EqualsFolded(entry, name) || fnmatch(name.c_str(), entry, 0) == 0;
+  std::string folder, name, found;
+  SplitPath(path, folder, name);
+  return FindInFolder(Resolve(folder), name, found, [](const char* entry, const std::string& text) {
+    return EqualsFolded(entry, text) || fnmatch(text.c_str(), entry, 0) == 0;
   });
 }
 

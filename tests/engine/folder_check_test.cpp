@@ -1,0 +1,109 @@
+#include "engine/folder_check.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "engine/job_record.h"
+#include "platform/fs.h"
+#include "tests/engine/temp_tree.h"
+#include "tests/engine/test_hooks.h"
+
+namespace tarnmoss {
+namespace {
+
+using testing::TempTree;
+
+const std::string kSep(1, fs::kSeparator);
+
+// A text that names the tree's root through "." steps and is too long for the platform.
+std::string TooLongFor(const TempTree& tree) {
+  std::string path = tree.root();
+  while (!fs::ExceedsPathLimit(path)) path += kSep + ".";
+  return path;
+}
+
+struct CheckCase {
+  const char* name;
+  std::string (*typed)(const TempTree& tree);
+  OperationKind operation;
+  FolderProblem problem;
+  std::string (*folder)(const TempTree& tree);
+};
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckChosenFolderTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
+  const CheckCase& c = GetParam();
+  TempTree tree;
+  tree.MakeFile("managed/CVS/Root", ":local:/cvs\n");
+  tree.MakeFile("unmanaged/file.c", "");
+  tree.MakeFile("admin-only/CVS/Entries", "");
+  JobRecord job;
+  job.operation = c.operation;
+
+  EXPECT_EQ(CheckChosenFolder(job, c.typed(tree)), c.problem);
+  EXPECT_EQ(job.folder, c.folder(tree));
+
+  const std::string message = FolderProblemMessage(job, c.problem);
+  switch (c.problem) {
+    case FolderProblem::kNone:
+      EXPECT_EQ(message, "");
+      break;
+    case FolderProblem::kEmpty:
+      EXPECT_EQ(message, "You must define folder for processing");
+      break;
+    case FolderProblem::kNotFound:
+      EXPECT_EQ(message, "You specifiy not existing folder, please change it:\n" + job.folder);
+      break;
+    case FolderProblem::kNotManaged:
+      EXPECT_EQ(message, "You specify folder not managed by CVS:\n" + job.folder + kSep + "cvs" +
+                             kSep + "root");
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckChosenFolderTest,
+    ::testing::Values(
+        CheckCase{"Empty", [](const TempTree&) { return std::string(); }, kChangeRoot,
+                  FolderProblem::kEmpty, [](const TempTree&) { return std::string(); }},
+        CheckCase{"EmptyForCleaning", [](const TempTree&) { return std::string(); },
+                  kCleanTempFiles, FolderProblem::kEmpty,
+                  [](const TempTree&) { return std::string(); }},
+        CheckCase{"OnlySeparators", [](const TempTree&) { return kSep + kSep + kSep; },
+                  kCleanTempFiles, FolderProblem::kNotFound,
+                  [](const TempTree&) { return std::string(); }},
+        CheckCase{"Missing", [](const TempTree& temp) { return temp.Path("missing"); },
+                  kCleanTempFiles, FolderProblem::kNotFound,
+                  [](const TempTree& temp) { return temp.Path("missing"); }},
+        CheckCase{"MissingWithSeparators",
+                  [](const TempTree& temp) { return temp.Path("missing") + kSep + kSep; },
+                  kChangeRoot, FolderProblem::kNotFound,
+                  [](const TempTree& temp) { return temp.Path("missing"); }},
+        CheckCase{"ManagedForRebinding",
+                  [](const TempTree& temp) { return temp.Path("managed") + kSep; }, kChangeRoot,
+                  FolderProblem::kNone, [](const TempTree& temp) { return temp.Path("managed"); }},
+        CheckCase{"UnmanagedForRebinding",
+                  [](const TempTree& temp) { return temp.Path("unmanaged"); }, kChangeRoot,
+                  FolderProblem::kNotManaged,
+                  [](const TempTree& temp) { return temp.Path("unmanaged"); }},
+        CheckCase{"CvsFolderWithoutRootForRebinding",
+                  [](const TempTree& temp) { return temp.Path("admin-only"); }, kChangeRoot,
+                  FolderProblem::kNotManaged,
+                  [](const TempTree& temp) { return temp.Path("admin-only"); }},
+        CheckCase{"UnmanagedForCleaning",
+                  [](const TempTree& temp) { return temp.Path("unmanaged") + kSep; },
+                  kCleanTempFiles, FolderProblem::kNone,
+                  [](const TempTree& temp) { return temp.Path("unmanaged"); }},
+        CheckCase{"FileForCleaning",
+                  [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); },
+                  kCleanTempFiles, FolderProblem::kNone,
+                  [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); }},
+        CheckCase{"TooLong", TooLongFor, kCleanTempFiles, FolderProblem::kNotFound, TooLongFor}),
+    testing::CaseName());
+
+}  // namespace
+}  // namespace tarnmoss

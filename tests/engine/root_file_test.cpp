@@ -1,0 +1,375 @@
+#include "engine/root_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/job_record.h"
+#include "tests/engine/temp_tree.h"
+#include "tests/engine/test_hooks.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#endif
+
+namespace tarnmoss {
+namespace {
+
+using namespace std::string_literals;
+using testing::RecordingLog;
+using testing::TempTree;
+using testing::VerdictLine;
+
+const std::string kBinding = ":pserver:anna@cvs.example.org:/srv/cvs";
+const std::string kNewBinding = ":ext:bert@mirror.example.net:/var/cvs";
+
+// The one log line RebindRootFile writes for a handled file.
+std::string LogLine(const std::string& verdict, const std::string& path) {
+  return VerdictLine(verdict, path) + "\r\n";
+}
+
+#ifdef _WIN32
+// Holds a file open without sharing, as another program may.
+class LockedFile {
+ public:
+  explicit LockedFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~LockedFile() {
+    if (IsHeld()) CloseHandle(handle_);
+  }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  bool IsHeld() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+#else
+// Lets writes past a few bytes fail with EFBIG, as on a full disk, until it goes out of scope.
+class SmallFileSizeLimit {
+ public:
+  static constexpr rlim_t kBytes = 8;
+  SmallFileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    // The signal would end the process before the write could report its failure.
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = kBytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~SmallFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  SmallFileSizeLimit(const SmallFileSizeLimit&) = delete;
+  SmallFileSizeLimit& operator=(const SmallFileSizeLimit&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+  bool active_ = false;
+};
+#endif
+
+// ReadFirstLine on real files, around the sizes in which the reader takes a file.
+struct ReadCase {
+  const char* name;
+  std::string content;
+  std::string line;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadFirstLineTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFirstLineTest, ReadsTheFirstLineInTextMode) {
+  TempTree tree;
+  const std::string path = tree.MakeFile("Root", GetParam().content);
+  EXPECT_EQ(ReadFirstLine(path), std::optional<std::string>(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadFirstLineTest,
+    ::testing::Values(ReadCase{"Empty", "", ""},
+                      ReadCase{"CrLf", kBinding + "\r\nsecond\r\n", kBinding + "\n"},
+                      ReadCase{"NoLineEnd", kBinding, kBinding},
+                      ReadCase{"LoneCrAtEnd", kBinding + "\r", kBinding + "\r"},
+                      ReadCase{"CtrlZFirst", "\x1a" + kBinding + "\r\n", ""},
+                      ReadCase{"NulInLine", kBinding + "\0tail\r\n"s, kBinding},
+                      ReadCase{"CrLfAcrossFirstChunk", std::string(511, 'a') + "\r\nnext",
+                               std::string(511, 'a') + "\n"},
+                      ReadCase{"LoneCrEndsFirstChunk", std::string(511, 'a') + "\rb\r\n",
+                               std::string(511, 'a') + "\rb\n"},
+                      ReadCase{"CrCrLfAcrossFirstChunk", std::string(511, 'a') + "\r\r\n",
+                               std::string(511, 'a') + "\r\n"},
+                      ReadCase{"CrLfAfterFirstChunk", std::string(512, 'a') + "\r\n",
+                               std::string(512, 'a') + "\n"},
+                      ReadCase{"CrLfAcrossLaterChunk", std::string(1023, 'a') + "\r\n",
+                               std::string(1023, 'a') + "\n"},
+                      ReadCase{"LongLineWithoutEnd", std::string(5000, 'a'),
+                               std::string(5000, 'a')},
+                      ReadCase{"CtrlZInLaterChunk", std::string(700, 'a') + "\x1a" + "b\n",
+                               std::string(700, 'a')},
+                      ReadCase{"ShortLineLongFile", "x\n" + std::string(100000, 'y'), "x\n"}),
+    testing::CaseName());
+
+TEST(ReadFirstLineFailureTest, GivesNothingWhenTheFileCannotBeRead) {
+  TempTree tree;
+  EXPECT_EQ(ReadFirstLine(tree.Path("missing")), std::nullopt);
+  tree.MakeFolder("folder");
+  EXPECT_EQ(ReadFirstLine(tree.Path("folder")), std::nullopt);
+#ifdef _WIN32
+  const std::string path = tree.MakeFile("locked", kBinding + "\r\n");
+  LockedFile lock(path);
+  ASSERT_TRUE(lock.IsHeld());
+  EXPECT_EQ(ReadFirstLine(path), std::nullopt);
+#else
+  // A FIFO without a writer would block a plain read for ever.
+  EXPECT_EQ(ReadFirstLine(tree.MakeFifo("fifo")), std::nullopt);
+#endif
+}
+
+TEST(WriteRootFileTest, ReplacesTheContentInTextMode) {
+  TempTree tree;
+  const std::string path = tree.MakeFile("Root", kBinding + "\r\nsecond line\r\n");
+  EXPECT_TRUE(WriteRootFile(path, "a\nb"));
+  EXPECT_EQ(tree.ReadBytes("Root"), "a\r\nb");
+}
+
+TEST(WriteRootFileTest, NeverCreatesAFile) {
+  TempTree tree;
+  tree.MakeFolder("CVS");
+  EXPECT_FALSE(WriteRootFile(tree.Path("CVS/Root"), kNewBinding));
+  EXPECT_TRUE(tree.Names("CVS").empty());
+
+  tree.MakeFolder("CVS/Root");
+  EXPECT_FALSE(WriteRootFile(tree.Path("CVS/Root"), kNewBinding));
+  EXPECT_TRUE(tree.IsFolder("CVS/Root"));
+  EXPECT_TRUE(tree.Names("CVS/Root").empty());
+}
+
+#ifndef _WIN32
+// Here read-only means no write permission for the owner; making it writable grants only that.
+TEST(WriteRootFileTest, ReadOnlyIsTheOwnerWriteBit) {
+  TempTree tree;
+  const std::string path = tree.MakeFile("Root", kBinding + "\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0464), 0);
+  EXPECT_TRUE(tree.IsReadOnly("Root"));
+  EXPECT_TRUE(WriteRootFile(path, kNewBinding));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(tree.ReadBytes("Root"), kNewBinding);
+}
+#endif
+
+// The per-file verdicts for files that can be read and written.
+struct RebindCase {
+  const char* name;
+  std::string currentRoot;
+  std::string newRoot;
+  std::string content;
+  bool readOnly;
+  std::string verdict;
+  std::string after;
+};
+void PrintTo(const RebindCase& c, std::ostream* out) { *out << c.name; }
+
+class RebindRootFileTest : public ::testing::TestWithParam<RebindCase> {};
+
+TEST_P(RebindRootFileTest, LogsAndCountsOneVerdict) {
+  const RebindCase& c = GetParam();
+  TempTree tree;
+  const std::string path = tree.MakeFile("CVS/Root", c.content);
+  if (c.readOnly) tree.MakeReadOnly("CVS/Root");
+  JobRecord job;
+  job.currentRoot = c.currentRoot;
+  job.newRoot = c.newRoot;
+  RecordingLog log;
+
+  RebindRootFile(job, log, path);
+
+  EXPECT_EQ(log.text(), LogLine(c.verdict, path));
+  const bool modified = c.verdict == "Modified:";
+  EXPECT_EQ(job.changedCount, modified ? 1 : 0);
+  EXPECT_EQ(job.skippedCount, modified ? 0 : 1);
+  EXPECT_EQ(job.errorCount, 0);
+  EXPECT_EQ(tree.ReadBytes("CVS/Root"), c.after);
+  // A rewritten file stays writable; a skipped one is not touched at all.
+  EXPECT_EQ(tree.IsReadOnly("CVS/Root"), c.readOnly && !modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, RebindRootFileTest,
+    ::testing::Values(RebindCase{"MatchCrLf", kBinding + "\n", kNewBinding, kBinding + "\r\n",
+                                 false, "Modified:", kNewBinding},
+                      RebindCase{"MatchLf", kBinding + "\n", kNewBinding, kBinding + "\n", false,
+                                 "Modified:", kNewBinding},
+                      RebindCase{"CaseDiffers", kBinding + "\n", kNewBinding,
+                                 ":pserver:Anna@cvs.example.org:/srv/cvs\r\n", false,
+                                 "Skipped:", ":pserver:Anna@cvs.example.org:/srv/cvs\r\n"},
+                      RebindCase{"TrailingBlank", kBinding + "\n", kNewBinding, kBinding + " \r\n",
+                                 false, "Skipped:", kBinding + " \r\n"},
+                      RebindCase{"FileWithoutLineEnd", kBinding + "\n", kNewBinding, kBinding,
+                                 false, "Skipped:", kBinding},
+                      RebindCase{"CurrentWithoutLineEnd", kBinding, kNewBinding, kBinding + "\r\n",
+                                 false, "Skipped:", kBinding + "\r\n"},
+                      RebindCase{"BothWithoutLineEnd", kBinding, kNewBinding, kBinding, false,
+                                 "Modified:", kNewBinding},
+                      RebindCase{"LoneCrIsNoLineEnd", kBinding + "\n", kNewBinding, kBinding + "\r",
+                                 false, "Skipped:", kBinding + "\r"},
+                      RebindCase{"EmptyNewRootTruncates", kBinding + "\n", "", kBinding + "\r\n",
+                                 false, "Modified:", ""},
+                      RebindCase{"ReadOnlyMadeWritable", kBinding + "\n", kNewBinding,
+                                 kBinding + "\r\n", true, "Modified:", kNewBinding},
+                      RebindCase{"ReadOnlySkippedStaysReadOnly", kBinding + "\n", kNewBinding,
+                                 kNewBinding + "\r\n", true, "Skipped:", kNewBinding + "\r\n"},
+                      RebindCase{"LaterLinesLost", kBinding + "\n", kNewBinding,
+                                 kBinding + "\r\nsecond\r\nthird", false, "Modified:", kNewBinding},
+                      RebindCase{"LfInNewRootWrittenAsCrLf", kBinding + "\n", "one\ntwo\n",
+                                 kBinding + "\r\n", false, "Modified:", "one\r\ntwo\r\n"},
+                      RebindCase{"CtrlZEndsFirstLine", kBinding, kNewBinding, kBinding + "\x1a\r\n",
+                                 false, "Modified:", kNewBinding},
+                      RebindCase{"NulEndsFirstLine", kBinding, kNewBinding,
+                                 kBinding + "\0tail\r\n"s, false, "Modified:", kNewBinding},
+                      RebindCase{"EmptyFileMatchesEmptyRoot", "", kNewBinding, "", false,
+                                 "Modified:", kNewBinding},
+                      RebindCase{"EmptyFileSkipped", kBinding + "\n", kNewBinding, "", false,
+                                 "Skipped:", ""}),
+    testing::CaseName());
+
+TEST(RebindRootFilePathTest, MissingFileGivesNoLineAndNoFile) {
+  TempTree tree;
+  tree.MakeFolder("CVS");
+  JobRecord job;
+  RecordingLog log;
+  RebindRootFile(job, log, tree.Path("CVS/root"));
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(job.changedCount + job.skippedCount + job.errorCount, 0);
+  EXPECT_TRUE(tree.Names("CVS").empty());
+}
+
+// The scan asks for "CVS/root" while CVS itself writes "CVS/Root".
+TEST(RebindRootFilePathTest, NameOfOtherCaseIsRewrittenInPlace) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", kBinding + "\r\n");
+  JobRecord job;
+  job.currentRoot = kBinding + "\n";
+  job.newRoot = kNewBinding;
+  RecordingLog log;
+  const std::string builtPath = tree.Path("CVS/root");
+
+  RebindRootFile(job, log, builtPath);
+
+  EXPECT_EQ(log.text(), LogLine("Modified:", builtPath));
+  EXPECT_EQ(job.changedCount, 1);
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+  EXPECT_EQ(tree.ReadBytes("CVS/Root"), kNewBinding);
+}
+
+// Files that exist but cannot be read or rewritten. currentRoot is empty so that a failed
+// read taken for an empty file would show as a rewrite.
+class RebindFailureTest : public ::testing::Test {
+ protected:
+  RebindFailureTest() { job_.newRoot = kNewBinding; }
+
+  void ExpectOneError(const std::string& path) {
+    EXPECT_EQ(log_.text(), LogLine("Error:", path));
+    EXPECT_EQ(job_.errorCount, 1);
+    EXPECT_EQ(job_.changedCount, 0);
+    EXPECT_EQ(job_.skippedCount, 0);
+  }
+
+  TempTree tree_;
+  JobRecord job_;
+  RecordingLog log_;
+};
+
+TEST_F(RebindFailureTest, FolderNamedRoot) {
+  const std::string path = tree_.MakeFolder("CVS/root");
+  RebindRootFile(job_, log_, path);
+  ExpectOneError(path);
+  EXPECT_TRUE(tree_.IsFolder("CVS/root"));
+  EXPECT_TRUE(tree_.Names("CVS/root").empty());
+}
+
+#ifdef _WIN32
+TEST_F(RebindFailureTest, FileLockedByAnotherProgram) {
+  const std::string path = tree_.MakeFile("CVS/Root", "");
+  {
+    LockedFile lock(path);
+    ASSERT_TRUE(lock.IsHeld());
+    RebindRootFile(job_, log_, path);
+  }
+  ExpectOneError(path);
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), "");
+}
+
+// A truncating open refuses a hidden file; the read-only attribute, cleared first, takes
+// the hidden one with it.
+TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
+  job_.currentRoot = kBinding + "\n";
+  const std::string hidden = tree_.MakeFile("a/CVS/Root", kBinding + "\r\n");
+  tree_.MakeHidden("a/CVS/Root");
+  RebindRootFile(job_, log_, hidden);
+  ExpectOneError(hidden);
+  EXPECT_EQ(tree_.ReadBytes("a/CVS/Root"), kBinding + "\r\n");
+  EXPECT_TRUE(tree_.IsHidden("a/CVS/Root"));
+
+  const std::string both = tree_.MakeFile("b/CVS/Root", kBinding + "\r\n");
+  tree_.MakeHidden("b/CVS/Root");
+  tree_.MakeReadOnly("b/CVS/Root");
+  RebindRootFile(job_, log_, both);
+  EXPECT_EQ(log_.text(), LogLine("Error:", hidden) + LogLine("Modified:", both));
+  EXPECT_EQ(job_.changedCount, 1);
+  EXPECT_EQ(tree_.ReadBytes("b/CVS/Root"), kNewBinding);
+  EXPECT_FALSE(tree_.IsHidden("b/CVS/Root"));
+  EXPECT_FALSE(tree_.IsReadOnly("b/CVS/Root"));
+}
+#else
+TEST_F(RebindFailureTest, Fifo) {
+  const std::string path = tree_.MakeFifo("CVS/Root");
+  RebindRootFile(job_, log_, path);
+  ExpectOneError(path);
+  EXPECT_TRUE(tree_.IsFifo("CVS/Root"));
+}
+
+// The file opens and truncates, then the write itself fails.
+TEST_F(RebindFailureTest, WriteFailingAfterTheOpen) {
+  job_.currentRoot = kBinding + "\n";
+  job_.newRoot = std::string(100, 'n');
+  const std::string path = tree_.MakeFile("CVS/Root", kBinding + "\r\n");
+  {
+    SmallFileSizeLimit limit;
+    ASSERT_TRUE(limit.active());
+    RebindRootFile(job_, log_, path);
+  }
+  ExpectOneError(path);
+  EXPECT_LE(tree_.ReadBytes("CVS/Root").size(), SmallFileSizeLimit::kBytes);
+}
+
+TEST_F(RebindFailureTest, WriteWithinTheLimitStillSucceeds) {
+  job_.currentRoot = kBinding + "\n";
+  job_.newRoot = std::string(SmallFileSizeLimit::kBytes, 'n');
+  const std::string path = tree_.MakeFile("CVS/Root", kBinding + "\r\n");
+  {
+    SmallFileSizeLimit limit;
+    ASSERT_TRUE(limit.active());
+    RebindRootFile(job_, log_, path);
+  }
+  EXPECT_EQ(log_.text(), LogLine("Modified:", path));
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), job_.newRoot);
+}
+#endif
+
+}  // namespace
+}  // namespace tarnmoss

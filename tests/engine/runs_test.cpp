@@ -1,0 +1,245 @@
+#include "engine/runs.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/job_record.h"
+#include "platform/fs.h"
+#include "tests/engine/temp_tree.h"
+#include "tests/engine/test_hooks.h"
+
+namespace tarnmoss {
+namespace {
+
+using testing::ActionPump;
+using testing::ExaminingLine;
+using testing::RecordingLog;
+using testing::Sorted;
+using testing::SortedLines;
+using testing::TempTree;
+using testing::VerdictLine;
+
+const std::string kCleanStart = "Starting deleting of temporary files:\r\n\r\n";
+const std::string kRebindStart = "Starting changing CVSROOT:\r\n\r\n";
+
+std::string CleanSummary(int deleted, int errors) {
+  return "\r\nFinished.\r\n\t" + std::to_string(deleted) + " files deleted\r\n\t" +
+         std::to_string(errors) + " errors";
+}
+
+std::string RebindSummary(int processed, int skipped, int errors) {
+  return "\r\nFinished.\r\n\t" + std::to_string(processed) + " files processed\r\n\t" +
+         std::to_string(skipped) + " files skipped\r\n\t" + std::to_string(errors) + " errors";
+}
+
+// Splits a run's log into start text, scan lines (sorted) and summary, failing if either end
+// is not the expected text.
+std::vector<std::string> ScanLinesBetween(const std::string& log, const std::string& start,
+                                          const std::string& summary) {
+  const bool framed = log.size() >= start.size() + summary.size() &&
+                      log.compare(0, start.size(), start) == 0 &&
+                      log.compare(log.size() - summary.size(), summary.size(), summary) == 0;
+  EXPECT_TRUE(framed) << log;
+  if (!framed) return {};
+  return SortedLines(log.substr(start.size(), log.size() - start.size() - summary.size()));
+}
+
+class RunsTest : public ::testing::Test {
+ protected:
+  RunsTest() { job_.folder = tree_.root(); }
+
+  std::string Examining(const char* relative) const { return ExaminingLine(tree_.Path(relative)); }
+  std::string Verdict(const char* verdict, const char* relative) const {
+    return VerdictLine(verdict, tree_.Path(relative));
+  }
+
+  TempTree tree_;
+  JobRecord job_;
+  RecordingLog log_;
+  ActionPump pump_;
+};
+
+TEST(JobRecordTest, FreshRecordIsIdleAndNamesTheOperations) {
+  const JobRecord job;
+  EXPECT_TRUE(job.stopFlag);
+  EXPECT_EQ(job.operation, kChangeRoot);
+  EXPECT_EQ(job.folder, "");
+  EXPECT_EQ(job.operationNames[kChangeRoot], "Change CVSROOT (server binding)");
+  EXPECT_EQ(job.operationNames[kCleanTempFiles], "Clean unnecessary temporary files");
+  EXPECT_EQ(job.rootFileTail, std::string("cvs") + fs::kSeparator + "root");
+}
+
+TEST_F(RunsTest, CleanRunFramesTheScanAndCountsFromZero) {
+  tree_.MakeFile(".#.one", "");
+  tree_.MakeFile("sub/.#.two", "");
+  tree_.MakeFile("sub/.#keep", "");
+  job_.operation = kCleanTempFiles;
+  job_.changedCount = job_.errorCount = job_.skippedCount = 7;
+
+  RunClean(job_, log_, pump_);
+
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kCleanStart, CleanSummary(2, 0)),
+            Sorted({Examining(""), Examining("sub"), Verdict("Deleted:", ".#.one"),
+                    Verdict("Deleted:", "sub/.#.two")}));
+  EXPECT_EQ(job_.changedCount, 2);
+  EXPECT_EQ(job_.errorCount, 0);
+  // Only the rebinding run counts skipped files, so only it resets them.
+  EXPECT_EQ(job_.skippedCount, 7);
+  EXPECT_TRUE(job_.stopFlag);
+  EXPECT_EQ(job_.folder, tree_.root());
+}
+
+TEST_F(RunsTest, TreeWithoutTemporaryFilesSumsUpZeros) {
+  tree_.MakeFile("a/b/file", "");
+  job_.operation = kCleanTempFiles;
+  RunClean(job_, log_, pump_);
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kCleanStart, CleanSummary(0, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("a/b")}));
+}
+
+TEST_F(RunsTest, MissingFolderGivesItsLineAndZeros) {
+  job_.folder = tree_.Path("missing");
+  job_.operation = kCleanTempFiles;
+  RunClean(job_, log_, pump_);
+  job_.operation = kChangeRoot;
+  RunRebind(job_, log_, pump_);
+  const std::string line = ExaminingLine(job_.folder) + "\r\n";
+  EXPECT_EQ(log_.text(),
+            kCleanStart + line + CleanSummary(0, 0) + kRebindStart + line + RebindSummary(0, 0, 0));
+}
+
+// The flag is down exactly while the scan runs, and the caller's step comes before the summary.
+TEST_F(RunsTest, StopFlagIsDownDuringTheScanOnly) {
+  tree_.MakeFile("CVS/Root", "");
+  for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
+    job_.operation = operation;
+    RecordingLog log;
+    std::vector<bool> flagInPump;
+    pump_ = ActionPump([this, &flagInPump] { flagInPump.push_back(job_.stopFlag); });
+    bool afterScanCalled = false;
+    const auto afterScan = [this, &log, &afterScanCalled] {
+      afterScanCalled = true;
+      EXPECT_TRUE(job_.stopFlag);
+      EXPECT_EQ(log.text().find("Finished."), std::string::npos);
+    };
+    if (operation == kChangeRoot)
+      RunRebind(job_, log, pump_, afterScan);
+    else
+      RunClean(job_, log, pump_, afterScan);
+    EXPECT_TRUE(afterScanCalled);
+    EXPECT_FALSE(flagInPump.empty());
+    EXPECT_EQ(flagInPump, std::vector<bool>(flagInPump.size(), false));
+    EXPECT_TRUE(job_.stopFlag);
+    EXPECT_NE(log.text().find("Finished."), std::string::npos);
+  }
+}
+
+// Prepare, run, go back, prepare and run again, as the wizard does.
+TEST_F(RunsTest, RebindRunsAfterPrepareRewriteMatchingFiles) {
+  tree_.MakeFile("CVS/Root", ":pserver:anna@old:/cvs \r\n");
+  tree_.MakeFile("a/CVS/Root", ":pserver:anna@old:/cvs \n");
+  tree_.MakeFile("b/CVS/Root", ":pserver:anna@other:/cvs\r\n");
+  tree_.MakeFile("c/CVS/Root", ":pserver:anna@old:/cvs");
+  job_.changedCount = job_.errorCount = job_.skippedCount = 7;
+
+  EXPECT_EQ(PrepareRebind(job_), ":pserver:anna@old:/cvs");
+  EXPECT_EQ(job_.currentRoot, ":pserver:anna@old:/cvs \n");
+  RunRebind(job_, log_, pump_);
+
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(2, 2, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
+                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "a/CVS/root"),
+                    Verdict("Skipped:", "b/CVS/root"), Verdict("Skipped:", "c/CVS/root")}));
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), ":pserver:anna@old:/cvs");
+  EXPECT_EQ(tree_.ReadBytes("a/CVS/Root"), ":pserver:anna@old:/cvs");
+
+  // The chosen folder's file has lost its line end, so now the files without one match.
+  EXPECT_EQ(PrepareRebind(job_), ":pserver:anna@old:/cvs");
+  EXPECT_EQ(job_.currentRoot, ":pserver:anna@old:/cvs");
+  job_.newRoot = ":pserver:anna@new:/cvs";
+  RecordingLog secondLog;
+  RunRebind(job_, secondLog, pump_);
+
+  EXPECT_EQ(ScanLinesBetween(secondLog.text(), kRebindStart, RebindSummary(3, 1, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
+                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "a/CVS/root"),
+                    Verdict("Skipped:", "b/CVS/root"), Verdict("Modified:", "c/CVS/root")}));
+  for (const char* file : {"CVS/Root", "a/CVS/Root", "c/CVS/Root"})
+    EXPECT_EQ(tree_.ReadBytes(file), ":pserver:anna@new:/cvs") << file;
+  EXPECT_EQ(job_.newRoot, ":pserver:anna@new:/cvs");
+}
+
+TEST_F(RunsTest, RebindSummaryCountsErrors) {
+  tree_.MakeFile("CVS/Root", "");
+  tree_.MakeFolder("a/CVS/root");
+  job_.currentRoot = "";
+  job_.newRoot = "x";
+  RunRebind(job_, log_, pump_);
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(1, 0, 1)),
+            Sorted({Examining(""), Examining("a"), Verdict("Modified:", "CVS/root"),
+                    Verdict("Error:", "a/CVS/root")}));
+}
+
+TEST_F(RunsTest, StoppedRunSumsUpWhatWasDone) {
+  tree_.MakeFile(".#.here", "");
+  tree_.MakeFile("sub/.#.there", "");
+  job_.operation = kCleanTempFiles;
+  pump_ = ActionPump([this] { job_.stopFlag = true; });
+  RunClean(job_, log_, pump_);
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kCleanStart, CleanSummary(1, 0)),
+            Sorted({Examining(""), Verdict("Deleted:", ".#.here")}));
+  EXPECT_TRUE(tree_.Exists("sub/.#.there"));
+}
+
+struct PrepareCase {
+  const char* name;
+  std::string content;
+  std::string currentRoot;
+  std::string proposed;
+};
+void PrintTo(const PrepareCase& c, std::ostream* out) { *out << c.name; }
+
+class PrepareRebindTest : public ::testing::TestWithParam<PrepareCase> {};
+
+TEST_P(PrepareRebindTest, ReadsTheBindingAndProposesItTrimmed) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", GetParam().content);
+  JobRecord job;
+  job.folder = tree.root();
+  EXPECT_EQ(PrepareRebind(job), GetParam().proposed);
+  EXPECT_EQ(job.currentRoot, GetParam().currentRoot);
+  EXPECT_EQ(job.newRoot, GetParam().proposed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrepareRebindTest,
+    ::testing::Values(
+        PrepareCase{"CrLf", ":local:/cvs\r\nnext\r\n", ":local:/cvs\n", ":local:/cvs"},
+        PrepareCase{"TrailingBlanks", ":local:/cvs \t\r\n", ":local:/cvs \t\n", ":local:/cvs"},
+        PrepareCase{"LeadingBlanksKept", "  :local:/cvs", "  :local:/cvs", "  :local:/cvs"},
+        PrepareCase{"LoneCr", ":local:/cvs\r", ":local:/cvs\r", ":local:/cvs"},
+        PrepareCase{"OnlyWhiteSpace", " \t\r\n:local:/cvs\r\n", " \t\n", ""},
+        PrepareCase{"Empty", "", "", ""}),
+    testing::CaseName());
+
+TEST(PrepareRebindFailureTest, UnreadableFileProposesTheEmptyText) {
+  TempTree tree;
+  JobRecord job;
+  job.folder = tree.root();
+  job.currentRoot = "stale\n";
+  job.newRoot = "stale";
+  EXPECT_EQ(PrepareRebind(job), "");
+  EXPECT_EQ(job.currentRoot, "");
+  EXPECT_EQ(job.newRoot, "");
+
+  tree.MakeFolder("CVS/root");
+  job.currentRoot = "stale\n";
+  EXPECT_EQ(PrepareRebind(job), "");
+  EXPECT_EQ(job.currentRoot, "");
+}
+
+}  // namespace
+}  // namespace tarnmoss

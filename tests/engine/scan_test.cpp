@@ -1,0 +1,300 @@
+#include "engine/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/job_record.h"
+#include "platform/fs.h"
+#include "tests/engine/temp_tree.h"
+#include "tests/engine/test_hooks.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tarnmoss {
+namespace {
+
+using testing::ActionPump;
+using testing::ExaminingLine;
+using testing::RecordingLog;
+using testing::Sorted;
+using testing::SortedLines;
+using testing::TempTree;
+using testing::VerdictLine;
+
+const std::string kBinding = ":pserver:anna@cvs.example.org:/srv/cvs";
+const std::string kNewBinding = ":ext:bert@mirror.example.net:/var/cvs";
+
+// Entries the platform's search delivers for a folder, "." and ".." included where it gives them.
+int SearchedEntries(const std::string& folder) {
+  fs::DirectorySearch search(folder);
+  fs::DirEntry entry;
+  int count = 0;
+  while (search.Next(entry)) ++count;
+  return count;
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  // A run's scan: the stop flag is down while it goes.
+  void Scan(OperationKind operation, const std::string& path) {
+    job_.operation = operation;
+    job_.stopFlag = false;
+    ScanFolder(job_, log_, pump_, path);
+  }
+
+  std::string Examining(const char* relative) const { return ExaminingLine(tree_.Path(relative)); }
+  std::string Verdict(const char* verdict, const char* relative) const {
+    return VerdictLine(verdict, tree_.Path(relative));
+  }
+
+  TempTree tree_;
+  JobRecord job_;
+  RecordingLog log_;
+  ActionPump pump_;
+};
+
+TEST_F(ScanTest, CleaningDeletesFilesWithThePrefixInEveryFolder) {
+  for (const char* file :
+       {".#.cvsignore.1.2", ".#main.c.1.4", ".#", "a.#.b", "main.c", "CVS/Root",
+        "CVS/.#.Entries.1.1", ".#.x/keep.txt", ".#.x/.#.inner", "sub/deeper/.#.y"})
+    tree_.MakeFile(file, "text\r\n");
+
+  Scan(kCleanTempFiles, tree_.root());
+
+  EXPECT_EQ(SortedLines(log_.text()),
+            Sorted({Examining(""), Examining("CVS"), Examining(".#.x"), Examining("sub"),
+                    Examining("sub/deeper"), Verdict("Deleted:", ".#.cvsignore.1.2"),
+                    Verdict("Deleted:", "CVS/.#.Entries.1.1"), Verdict("Deleted:", ".#.x/.#.inner"),
+                    Verdict("Deleted:", "sub/deeper/.#.y")}));
+  EXPECT_EQ(job_.changedCount, 4);
+  EXPECT_EQ(job_.errorCount, 0);
+  EXPECT_EQ(tree_.Names(""),
+            Sorted({".#", ".#.x", ".#main.c.1.4", "CVS", "a.#.b", "main.c", "sub"}));
+  EXPECT_EQ(tree_.Names(".#.x"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
+}
+
+#ifndef _WIN32
+// Win32 drops a trailing dot from every name it is given: only here can a file be named so.
+TEST_F(ScanTest, FileNamedExactlyThePrefixIsDeleted) {
+  tree_.MakeFile(".#.", "");
+  tree_.MakeFile(".#", "");
+  Scan(kCleanTempFiles, tree_.root());
+  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Deleted:", ".#.")}));
+  EXPECT_EQ(tree_.Names(""), std::vector<std::string>{".#"});
+}
+#endif
+
+TEST_F(ScanTest, RebindingTriesRootFilesWithoutEnteringCvsFolders) {
+  const std::string match = kBinding + "\r\n";
+  for (const char* file : {"CVS/Root", "lower/cvs/Root", "lower/cvs/inner/CVS/Root", "mycvs/root",
+                           "xcvs/ROOT", "plain/root"})
+    tree_.MakeFile(file, match);
+  tree_.MakeFile("mixed/Cvs/Entries", "");
+  tree_.MakeFile("other/CVS/Root", ":local:/elsewhere\r\n");
+  tree_.MakeFile("files/cvs", match);
+  job_.currentRoot = kBinding + "\n";
+  job_.newRoot = kNewBinding;
+
+  Scan(kChangeRoot, tree_.root());
+
+  // A CVS folder's file is logged as "root", whatever case the folder holds it in.
+  EXPECT_EQ(SortedLines(log_.text()),
+            Sorted({Examining(""), Examining("lower"), Examining("mixed"), Examining("mycvs"),
+                    Examining("xcvs"), Examining("plain"), Examining("other"), Examining("files"),
+                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "lower/cvs/root"),
+                    Verdict("Modified:", "mycvs/root"), Verdict("Modified:", "xcvs/ROOT"),
+                    Verdict("Skipped:", "other/CVS/root")}));
+  EXPECT_EQ(job_.changedCount, 4);
+  EXPECT_EQ(job_.skippedCount, 1);
+  EXPECT_EQ(job_.errorCount, 0);
+  for (const char* file : {"CVS/Root", "lower/cvs/Root", "mycvs/root", "xcvs/ROOT"})
+    EXPECT_EQ(tree_.ReadBytes(file), kNewBinding) << file;
+  for (const char* file : {"lower/cvs/inner/CVS/Root", "plain/root", "files/cvs"})
+    EXPECT_EQ(tree_.ReadBytes(file), match) << file;
+  EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
+}
+
+TEST_F(ScanTest, FolderWithNothingToSearchGivesOnlyItsLine) {
+  const std::string sep(1, fs::kSeparator);
+  tree_.MakeFolder("empty");
+  tree_.MakeFile("file", ".#.not a folder");
+  for (const char* relative : {"empty", "missing", "file"}) {
+    for (const std::string& trailing : {std::string(), sep, sep + sep + sep}) {
+      for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
+        RecordingLog log;
+        job_.operation = operation;
+        job_.stopFlag = false;
+        ScanFolder(job_, log, pump_, tree_.Path(relative) + trailing);
+        EXPECT_EQ(log.text(), Examining(relative) + "\r\n") << relative << trailing;
+      }
+    }
+  }
+  EXPECT_EQ(job_.changedCount + job_.skippedCount + job_.errorCount, 0);
+}
+
+TEST_F(ScanTest, RaisedStopFlagLogsNothing) {
+  tree_.MakeFile(".#.temp", "");
+  tree_.MakeFile("CVS/Root", "");
+  for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
+    job_.operation = operation;
+    job_.stopFlag = true;
+    ScanFolder(job_, log_, pump_, tree_.root());
+  }
+  EXPECT_EQ(log_.text(), "");
+  EXPECT_EQ(pump_.calls(), 0);
+  EXPECT_EQ(tree_.Names(""), Sorted({".#.temp", "CVS"}));
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), "");
+}
+
+// Log texts and pump calls in the order in which they happen.
+class EventRecorder : public ProgressLog, public EventPump {
+ public:
+  static constexpr const char* kPump = "<pump>";
+  void Append(const std::string& text) override { events.push_back(text); }
+  void Pump() override { events.push_back(kPump); }
+  std::vector<std::string> events;
+};
+
+TEST_F(ScanTest, PumpsBeforeEveryEntry) {
+  for (const char* file : {".#.a", ".#.b", "plain.txt", "sub/.#.c", "sub/keep", "sub/deeper/.#.d"})
+    tree_.MakeFile(file, "");
+  JobRecord job;
+  job.operation = kCleanTempFiles;
+  job.stopFlag = false;
+  EventRecorder recorder;
+  const int entries = SearchedEntries(tree_.root()) + SearchedEntries(tree_.Path("sub")) +
+                      SearchedEntries(tree_.Path("sub/deeper"));
+
+  ScanFolder(job, recorder, recorder, tree_.root());
+
+  int pumps = 0;
+  for (std::size_t i = 0; i < recorder.events.size(); ++i) {
+    if (recorder.events[i] == EventRecorder::kPump) {
+      ++pumps;
+      continue;
+    }
+    // Every line but the first comes from an entry, which the pump precedes.
+    if (i > 0) {
+      EXPECT_EQ(recorder.events[i - 1], EventRecorder::kPump) << recorder.events[i];
+    }
+  }
+  EXPECT_EQ(recorder.events.front(), Examining("") + "\r\n");
+  EXPECT_EQ(pumps, entries);
+  EXPECT_EQ(job.changedCount, 4);
+}
+
+TEST_F(ScanTest, StopInThePumpFinishesTheFolderButEntersNoOther) {
+  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/deeper/.#.5"})
+    tree_.MakeFile(file, "");
+  pump_ = ActionPump([this] { job_.stopFlag = true; });
+  const int entries = SearchedEntries(tree_.root());
+
+  Scan(kCleanTempFiles, tree_.root());
+
+  EXPECT_EQ(SortedLines(log_.text()),
+            Sorted({Examining(""), Verdict("Deleted:", ".#.1"), Verdict("Deleted:", ".#.2"),
+                    Verdict("Deleted:", ".#.3")}));
+  EXPECT_EQ(pump_.calls(), entries);
+  EXPECT_EQ(tree_.Names("only"), Sorted({".#.4", "deeper"}));
+}
+
+TEST_F(ScanTest, StopInASubfolderFinishesItAndItsParent) {
+  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/.#.5", "only/deeper/.#.6"})
+    tree_.MakeFile(file, "");
+  const std::string enteredOnly = Examining("only") + "\r\n";
+  pump_ = ActionPump([this, &enteredOnly] {
+    const std::string& text = log_.text();
+    if (text.size() >= enteredOnly.size() &&
+        text.compare(text.size() - enteredOnly.size(), enteredOnly.size(), enteredOnly) == 0)
+      job_.stopFlag = true;
+  });
+
+  Scan(kCleanTempFiles, tree_.root());
+
+  EXPECT_EQ(SortedLines(log_.text()),
+            Sorted({Examining(""), Examining("only"), Verdict("Deleted:", ".#.1"),
+                    Verdict("Deleted:", ".#.2"), Verdict("Deleted:", ".#.3"),
+                    Verdict("Deleted:", "only/.#.4"), Verdict("Deleted:", "only/.#.5")}));
+  EXPECT_EQ(tree_.Names("only/deeper"), std::vector<std::string>{".#.6"});
+}
+
+// The CVS folder's Root file is tried without entering a folder, so a stop does not hold it.
+TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
+  tree_.MakeFile("CVS/Root", kBinding + "\n");
+  tree_.MakeFile("sub/CVS/Root", kBinding + "\n");
+  job_.currentRoot = kBinding + "\n";
+  job_.newRoot = kNewBinding;
+  pump_ = ActionPump([this] { job_.stopFlag = true; });
+
+  Scan(kChangeRoot, tree_.root());
+
+  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Modified:", "CVS/root")}));
+  EXPECT_EQ(tree_.ReadBytes("sub/CVS/Root"), kBinding + "\n");
+}
+
+#ifdef _WIN32
+// A name of the length that makes a path of the tree exactly as long as asked.
+std::string NameForLength(const TempTree& tree, std::size_t length) {
+  return std::string(length - tree.root().size() - 1, 'n');
+}
+
+// Paths the "A" functions would cut or refuse are left alone: a folder whose search pattern
+// does not fit is not searched, a temporary file whose path does not fit fails to delete.
+TEST_F(ScanTest, CleaningLeavesPathsPastTheLimit) {
+  const std::string unsearched = NameForLength(tree_, MAX_PATH - 3);
+  const std::string searched = NameForLength(tree_, MAX_PATH - 10);
+  tree_.MakeFile(unsearched + "/.#.inside", "");
+  tree_.MakeFile(searched + "/.#.too-long", "");
+
+  Scan(kCleanTempFiles, tree_.root());
+
+  const std::string tooLong = searched + "/.#.too-long";
+  EXPECT_EQ(SortedLines(log_.text()),
+            Sorted({Examining(""), Examining(unsearched.c_str()), Examining(searched.c_str()),
+                    Verdict("Error:", tooLong.c_str())}));
+  EXPECT_EQ(job_.errorCount, 1);
+  EXPECT_TRUE(tree_.Exists(unsearched + "/.#.inside"));
+  EXPECT_TRUE(tree_.Exists(tooLong));
+}
+
+// A Root file whose path does not fit counts as no file at all.
+TEST_F(ScanTest, RebindingLeavesRootFilesPastTheLimit) {
+  const std::string folder = NameForLength(tree_, MAX_PATH - 8);
+  tree_.MakeFile(folder + "/cvs/Root", kBinding + "\r\n");
+  job_.currentRoot = kBinding + "\n";
+  job_.newRoot = kNewBinding;
+
+  Scan(kChangeRoot, tree_.root());
+
+  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Examining(folder.c_str())}));
+  EXPECT_EQ(tree_.ReadBytes(folder + "/cvs/Root"), kBinding + "\r\n");
+}
+
+TEST_F(ScanTest, HiddenEntriesAreSearchedAndReadOnlyFilesFailToDelete) {
+  tree_.MakeFile("hidden/.#.in-hidden-folder", "");
+  tree_.MakeHidden("hidden");
+  tree_.MakeFile(".#.hidden", "");
+  tree_.MakeHidden(".#.hidden");
+  tree_.MakeFile(".#.read-only", "");
+  tree_.MakeReadOnly(".#.read-only");
+
+  Scan(kCleanTempFiles, tree_.root());
+
+  EXPECT_EQ(
+      SortedLines(log_.text()),
+      Sorted({Examining(""), Examining("hidden"), Verdict("Deleted:", "hidden/.#.in-hidden-folder"),
+              Verdict("Deleted:", ".#.hidden"), Verdict("Error:", ".#.read-only")}));
+  EXPECT_EQ(job_.changedCount, 2);
+  EXPECT_EQ(job_.errorCount, 1);
+  EXPECT_EQ(tree_.Names(""), Sorted({".#.read-only", "hidden"}));
+  EXPECT_TRUE(tree_.IsReadOnly(".#.read-only"));
+}
+#endif
+
+}  // namespace
+}  // namespace tarnmoss

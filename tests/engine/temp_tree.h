@@ -1,0 +1,45 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnmoss::testing {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The full path of a place in the tree; "/" in the relative path stands for the separator.
+  std::string Path(std::string_view relative) const;
+
+  // Each makes its missing parent folders and returns the full path.
+  std::string MakeFolder(std::string_view relative) const;
+  std::string MakeFile(std::string_view relative, std::string_view bytes) const;
+
+  void MakeReadOnly(std::string_view relative) const;
+  bool IsReadOnly(std::string_view relative) const;
+  bool Exists(std::string_view relative) const;
+  bool IsFolder(std::string_view relative) const;
+  std::string ReadBytes(std::string_view relative) const;
+  // The names in a folder, sorted, without "." and "..".
+  std::vector<std::string> Names(std::string_view relative) const;
+
+#ifdef _WIN32
+  void MakeHidden(std::string_view relative) const;
+  bool IsHidden(std::string_view relative) const;
+#else
+  std::string MakeFifo(std::string_view relative) const;
+  bool IsFifo(std::string_view relative) const;
+#endif
+
+ private:
+  std::string root_;
+};
+
+}  // namespace tarnmoss::testing
