@@ -30,12 +30,6 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
     raw.append(chunk, static_cast<std::size_t>(got));
     if (EndsFirstLine(chunk, static_cast<std::size_t>(got))) break;
   }
-  // A CR at the end of what was read may still pair with an LF that follows it.
-  if (!raw.empty() && raw.back() == '\r') {
-    const long long got = file.Read(chunk, 1);
-    if (got < 0) return std::nullopt;
-    raw.append(chunk, static_cast<std::size_t>(got));
-  }
   return DecodeFirstLine(raw);
 }
 
