@@ -52,14 +52,21 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   }
 }
 
-// The first entry of the path's folder whose name satisfies the test; the path if none does.
+std::string Resolve(const std::string& path);
+
+// Finds the first entry of the path's folder whose name satisfies the test.
 template <typename Test>
 bool FindInFolder(const std::string& path, std::string& found, Test test) {
   std::string folder, name;
   SplitPath(path, folder, name);
   if (name.empty()) return false;
   DirHandle dir(folder);
-  if (dir.get() == nullptr) return false;
+  if (dir.get() == nullptr) {
+    // An absent folder may differ only in case, as "cvs" from a checkout's "CVS".
+    if (errno != ENOENT) return false;
+    const std::string resolved = Resolve(folder);
+    return resolved != folder && FindInFolder(resolved + "/" + name, found, test);
+  }
   while (const dirent* entry = readdir(dir.get())) {
     if (test(entry->d_name, name)) {
       found = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
@@ -69,7 +76,7 @@ bool FindInFolder(const std::string& path, std::string& found, Test test) {
   return false;
 }
 
-// The path as it exists, its last component's case resolved like a Windows file system.
+// The path as it exists, the case of its absent components resolved like a Windows file system.
 std::string Resolve(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) == 0) return path;
