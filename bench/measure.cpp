@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
   int status = 0;
   struct rusage usage = {};
   if (wait4(child, &status, 0, &usage) != child) return 127;
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  std::printf("%lld %ld\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()),
-              usage.ru_maxrss);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("%lld %ld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

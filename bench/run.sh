@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times tarnmoss-cli against the plain tools a user would reach for, in one run on one
 # synthetic working copy, the two alternating, and prints the medians and their ratios; then
-# tarnmoss-cli's peak memory on two tree sizes. The log goes to /dev/null.
-# Usage: bench/run.sh    (LEAVES=25 gives 400 x 25 leaf folders, about 115,000 entries;
-#                         RUNS=5 timed runs per command)
+# tarnmoss-cli's peak memory on two tree sizes. Every log goes to /dev/null.
+# Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
+#                         RUNS=5: timed runs per command)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leaves=${LEAVES:-25}
@@ -13,7 +13,7 @@ cmake --preset native-release >/dev/null
 cmake --build --preset native-release -j2 --target tarnmoss-cli >/dev/null
 cli=$PWD/build/native-release/tarnmoss-cli
 measure=$PWD/build/native-release/bench-measure
-c++ -std=c++17 -O2 bench/measure.cpp -o "$measure"
+c++ -std=c++17 -O2 -Wall -Wextra -Werror bench/measure.cpp -o "$measure"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,58 +35,62 @@ timed() {
   times+=("${report%% *}")
 }
 
-median_ms() {
-  printf '%s\n' "$@" | sort -n |
-    awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.0f", m / 1e6 }'
+restore_temps() { xargs -d '\n' -a "$tree.temps" touch; }
+
+# One cleaning run of ours or the peer's: both delete the same temporary files, made anew.
+clean_turn() {
+  restore_temps
+  if [ "$1" = ours ]; then
+    timed clean_ours "$cli" clean "$tree"
+  else
+    timed clean_peer find "$tree" -name '.#.*' -type f -delete
+  fi
+  local left
+  left=$(xargs -d '\n' -a "$tree.temps" ls 2>/dev/null | wc -l) || true
+  [ "$left" -eq 0 ] || { echo "$1 left $left temporary files" >&2; exit 1; }
 }
+
+# One rebinding run: each moves every Root file to the other binding, so each has the same work.
+current=$old
+rebind_turn() {
+  local target=$new
+  [ "$current" = "$new" ] && target=$old
+  if [ "$1" = ours ]; then
+    timed rebind_ours "$cli" rebind "$tree" "$target"
+  else
+    timed rebind_peer bash -c 'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
+      _ "$tree" "$current" "$target"
+  fi
+  current=$target
+  [ "$(head -n 1 "$tree/module20/dir20/leaf$leaves/CVS/Root")" = "$current" ] ||
+    { echo "$1 did not rebind" >&2; exit 1; }
+}
+
+# Ours goes first in every other run, so neither always meets the cache the other left.
+alternate() {
+  local run
+  for ((run = 0; run < runs; run++)); do
+    if ((run % 2 == 0)); then "$1" ours; "$1" peer; else "$1" peer; "$1" ours; fi
+  done
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 report() {
-  local name=$1 peer=$2 ours_ms peer_ms
+  local name=$1 peer=$2 ours_ns peer_ns
   local -n ours_times=$3 peer_times=$4
-  ours_ms=$(median_ms "${ours_times[@]}")
-  peer_ms=$(median_ms "${peer_times[@]}")
-  printf '%-8s tarnmoss-cli %6d ms   %-38s %6d ms   ratio %s\n' "$name" "$ours_ms" "$peer" "$peer_ms" \
-    "$(awk -v a="$ours_ms" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }')"
+  ours_ns=$(median "${ours_times[@]}")
+  peer_ns=$(median "${peer_times[@]}")
+  awk -v name="$name" -v peer="$peer" -v a="$ours_ns" -v b="$peer_ns" 'BEGIN {
+    printf "%-7s tarnmoss-cli %6.0f ms   %-38s %6.0f ms   ratio %.2f\n", name, a / 1e6, peer, b / 1e6, a / b }'
+  printf '        all runs (ms): ours%s; peer%s\n' "$(in_ms "${ours_times[@]}")" "$(in_ms "${peer_times[@]}")"
 }
 
-# Cleaning: both delete the same temporary files, made anew before every run.
-clean_ours=() clean_peer=()
-restore_temps() { xargs -d '\n' -a "$tree.temps" touch; }
-for ((run = 0; run < runs; run++)); do
-  order=(ours peer)
-  ((run % 2 == 0)) || order=(peer ours)
-  for who in "${order[@]}"; do
-    restore_temps
-    if [ "$who" = ours ]; then
-      timed clean_ours "$cli" clean "$tree"
-    else
-      timed clean_peer find "$tree" -name '.#.*' -type f -delete
-    fi
-    left=$(xargs -d '\n' -a "$tree.temps" ls 2>/dev/null | wc -l) || true
-    [ "$left" -eq 0 ] || { echo "$who left $left temporary files" >&2; exit 1; }
-  done
-done
+in_ms() { printf ' %s' "$@" | awk '{ for (i = 1; i <= NF; i++) printf " %.0f", $i / 1e6 }'; }
 
-# Rebinding: each run moves every Root file to the other binding, so each has the same work.
-rebind_ours=() rebind_peer=()
-current=$old
-for ((run = 0; run < runs; run++)); do
-  order=(ours peer)
-  ((run % 2 == 0)) || order=(peer ours)
-  for who in "${order[@]}"; do
-    target=$new
-    [ "$current" = "$new" ] && target=$old
-    if [ "$who" = ours ]; then
-      timed rebind_ours "$cli" rebind "$tree" "$target"
-    else
-      timed rebind_peer bash -c 'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
-        _ "$tree" "$current" "$target"
-    fi
-    current=$target
-    [ "$(head -n 1 "$tree/module20/dir20/leaf$leaves/CVS/Root")" = "$current" ] || { echo "$who did not rebind" >&2; exit 1; }
-  done
-done
-
+clean_ours=() clean_peer=() rebind_ours=() rebind_peer=()
+alternate clean_turn
+alternate rebind_turn
 echo
 echo "Medians of $runs runs each:"
 report clean "find -name '.#.*' -type f -delete" clean_ours clean_peer

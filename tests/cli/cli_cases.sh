@@ -106,6 +106,16 @@ Finished.
 ${T}0 files deleted
 ${T}0 errors" "" clean "$(hp "$plain")$separator$separator"
 
+# Output that never arrived must not pass for a clean run.
+set +e
+"${program[@]}" clean "$(hp "$plain")" >/dev/full 2>"$work/stderr"
+status=$?
+set -e
+read_program_text err "$work/stderr"
+[ "$status" -eq 1 ] || fail "clean to a full disk: exit status $status, expected 1"
+[[ $err == "tarnmoss-cli: cannot write to standard output"$'\n' ]] ||
+  fail "clean to a full disk: standard error '$err'"
+
 # A temporary file whose full path exceeds the platform's limit cannot be deleted, while its
 # folder can still be searched.
 deep=$work/deep
