@@ -58,6 +58,7 @@ class DirectorySearch {
 // An open file that other programs may read and write meanwhile. Closed with the object.
 class File {
  public:
+  // kTruncateExisting: what is written replaces the file's whole content once it is closed.
   enum class Mode { kRead, kTruncateExisting };
   File(const std::string& path, Mode mode);
   ~File();
@@ -76,6 +77,8 @@ class File {
   void* handle_;
 #else
   int fd_;
+  // The file is cut to what was written when it closes.
+  bool cutOnClose_;
 #endif
 };
 

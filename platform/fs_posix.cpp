@@ -141,12 +141,14 @@ bool DirectorySearch::Next(DirEntry& entry) {
   return true;
 }
 
-File::File(const std::string& path, Mode mode) {
+File::File(const std::string& path, Mode mode) : cutOnClose_(mode == Mode::kTruncateExisting) {
   const std::string resolved = Resolve(path);
   // No O_CREAT: a file that vanished is not made anew. A folder fails both opens;
-  // O_NONBLOCK keeps a FIFO from hanging the scan.
-  fd_ = mode == Mode::kRead ? open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
-                            : open(resolved.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  // O_NONBLOCK keeps a FIFO from hanging the scan. No O_TRUNC: the text overwrites the old
+  // content in place and Close cuts the rest; truncating first frees the file's block only to
+  // allocate a new one, which on ext4 also forces a flush at close, many times slower.
+  const int access = mode == Mode::kRead ? O_RDONLY : O_WRONLY;
+  fd_ = open(resolved.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
   if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(fd_);
@@ -181,9 +183,14 @@ bool File::WriteAll(const char* data, std::size_t size) {
 
 bool File::Close() {
   if (!IsOpen()) return false;
+  bool cut = true;
+  if (cutOnClose_) {
+    const off_t end = lseek(fd_, 0, SEEK_CUR);
+    cut = end >= 0 && ftruncate(fd_, end) == 0;
+  }
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  return closed;
+  return cut && closed;
 }
 
 }  // namespace tarnmoss::fs

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of tarnmoss-cli: one command word and its operands.
+
+#include <string>
+
+namespace tarnmoss::cli {
+
+enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow };
+
+struct Command {
+  CommandKind kind = CommandKind::kHelp;
+  std::string folder;
+  // Rebinding only, exactly as typed.
+  std::string newRoot;
+};
+
+// Fills the command from argv; on a usage error returns false and says why in the message.
+bool ParseArguments(int argc, const char* const* argv, Command& command, std::string& message);
+
+// The text of --help, lines ending in LF.
+std::string HelpText();
+
+}  // namespace tarnmoss::cli

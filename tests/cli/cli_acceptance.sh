@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Real CVS working copies made by cvs: after the repository moves, tarnmoss-cli rebind points
+# the copy at the new place and cvs works in it again; a copy nested inside it that is bound
+# elsewhere is left alone. Arguments: the command that runs the program.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+export HOME=$work CVS_RSH=false
+unset CVSROOT
+cvs_quiet() { cvs -Q "$@" >/dev/null; }
+
+# A repository with a module of nested folders, and a second one for the nested copy.
+mkdir -p "$work/import/lib/util" "$work/import/doc" "$work/other-import/src"
+echo "int a;" >"$work/import/a.c"
+echo "int b;" >"$work/import/lib/b.c"
+echo "int u;" >"$work/import/lib/util/u.c"
+echo "notes" >"$work/import/doc/notes.txt"
+echo "int v;" >"$work/other-import/src/v.c"
+for repository in repo other; do cvs -d "$work/$repository" init; done
+(cd "$work/import" && cvs_quiet -d "$work/repo" import -m start proj vendor start)
+(cd "$work/other-import" && cvs_quiet -d "$work/other" import -m start vendor vendor start)
+(cd "$work" && cvs_quiet -d "$work/repo" checkout -d wc proj)
+(cd "$work/wc" && cvs_quiet -d "$work/other" checkout -d vendor vendor)
+
+mv "$work/repo" "$work/moved"
+new_root=$work/moved
+# A change committed to the moved repository, which the rebound copy must then bring in.
+(cd "$work" && cvs_quiet -d "$new_root" checkout -d second proj)
+echo "int b = 2;" >"$work/second/lib/b.c"
+(cd "$work/second" && cvs_quiet commit -m change lib/b.c)
+
+if (cd "$work/wc" && cvs -q update >/dev/null 2>&1); then
+  fail "cvs update works before the rebinding; the repository did not move"
+fi
+
+run_program rebind "$(host_path "$work/wc")" "$new_root"
+[ "$status" -eq 0 ] || fail "rebind exited $status: $err"
+[[ $out == *$'\t4 files processed\n\t2 files skipped\n\t0 errors' ]] ||
+  fail "unexpected summary:"$'\n'"$out"
+
+(cd "$work/wc" && cvs -q update) >"$work/update.log" 2>&1 ||
+  fail "cvs update in the rebound copy failed: $(cat "$work/update.log")"
+expect_file "$work/wc/lib/b.c" "int b = 2;"$'\n'
+(cd "$work/wc/vendor" && cvs -q update) >"$work/update.log" 2>&1 ||
+  fail "cvs update in the nested copy failed: $(cat "$work/update.log")"
+
+roots=0
+while IFS= read -r root; do
+  roots=$((roots + 1))
+  case $root in
+    "$work/wc/vendor/"*) expect_file "$root" "$work/other"$'\n' ;;
+    *) expect_file "$root" "$new_root" ;;
+  esac
+done < <(find "$work/wc" -path '*/CVS/Root')
+[ "$roots" -eq 6 ] || fail "$roots Root files in the copies, expected 6"
+
+finish

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# tarnmoss-cli as a process: exit statuses, the log on standard output, messages on standard
+# error, over small trees in a temporary folder. Arguments: the command that runs the program.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+T=$'\t'
+hp() { host_path "$1"; }
+
+# Writes a file, making its folders.
+put() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s' "$2" >"$1"
+}
+
+all_lines_in() {
+  local line
+  while IFS= read -r line; do
+    grep -Fxq -- "$line" <<<"$1" || return 1
+  done <<<"$2"
+}
+
+# One case: name, expected exit status, how standard output is compared (exact; sorted: the
+# order of a folder's entries aside; lines: each expected line is there), expected standard
+# output, expected standard error, then the program's arguments.
+check_case() {
+  local name=$1 want_status=$2 mode=$3 want_out=$4 want_err=$5
+  shift 5
+  run_program "$@"
+  [ "$status" -eq "$want_status" ] || fail "$name: exit status $status, expected $want_status"
+  case $mode in
+    exact) [[ $out == "$want_out" ]] ;;
+    sorted) [[ $(sorted_log "$out"; printf x) == "$(sorted_log "$want_out"; printf x)" ]] ;;
+    lines) all_lines_in "$out" "$want_out" ;;
+  esac || fail "$name: standard output differs"$'\n'"--- got:"$'\n'"$out"$'\n'"--- expected:"$'\n'"$want_out"
+  [[ $err == "$want_err" ]] || fail "$name: standard error '$err', expected '$want_err'"
+}
+
+# --- command line -------------------------------------------------------------------------
+
+try_help="Try 'tarnmoss-cli --help'."
+check_case "no arguments" 2 exact "" "tarnmoss-cli: missing command"$'\n'"$try_help"$'\n'
+check_case "unknown command" 2 exact "" "tarnmoss-cli: unknown command 'frob'"$'\n'"$try_help"$'\n' frob
+check_case "unknown option" 2 exact "" "tarnmoss-cli: unknown option '-x'"$'\n'"$try_help"$'\n' -x
+check_case "clean without folder" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli clean FOLDER"$'\n'"$try_help"$'\n' clean
+check_case "show with two folders" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
+check_case "rebind without new binding" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli rebind FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
+check_case "version" 0 exact "tarnmoss-cli 1.0.0.2"$'\n' "" --version
+check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND FOLDER [NEW_CVSROOT]
+  tarnmoss-cli clean FOLDER
+  tarnmoss-cli rebind FOLDER NEW_CVSROOT
+  tarnmoss-cli show FOLDER" "" --help
+
+# --- checks before a run ------------------------------------------------------------------
+
+plain=$work/plain
+mkdir -p "$plain/sub"
+not_managed="You specify folder not managed by CVS:"$'\n'"$(hp "$plain/cvs/root")"$'\n'
+check_case "empty folder text" 2 exact "" "You must define folder for processing"$'\n' clean ""
+check_case "missing folder" 2 exact "" \
+  "You specifiy not existing folder, please change it:"$'\n'"$(hp "$work/missing")"$'\n' \
+  clean "$(hp "$work/missing")"
+check_case "folder text that looks like an option" 2 exact "" \
+  "You specifiy not existing folder, please change it:"$'\n'"-x"$'\n' clean -x
+check_case "rebind outside a working copy" 2 exact "" "$not_managed" rebind "$(hp "$plain")" NEW
+check_case "show outside a working copy" 2 exact "" "$not_managed" show "$(hp "$plain")"
+
+# --- cleaning -----------------------------------------------------------------------------
+
+clean=$work/clean
+put "$clean/a.c" "int a;"
+put "$clean/.#.a.c.1.2" "old"
+put "$clean/.#main.c.1.4" "a backup CVS made in a merge: only three-character prefixes go"
+put "$clean/.#.1" ""
+put "$clean/CVS/Root" "/cvsroot"$'\n'
+put "$clean/CVS/.#.Entries.Log" ""
+put "$clean/.#.dir/x.c" "int x;"
+put "$clean/sub/.#.cvsignore.1.2" ""
+check_case "clean deletes the temporary files" 0 sorted "Starting deleting of temporary files:
+
+Examining folder:$T$(hp "$clean")
+${T}Deleted:$T$(hp "$clean/.#.a.c.1.2")
+${T}Deleted:$T$(hp "$clean/.#.1")
+Examining folder:$T$(hp "$clean/CVS")
+${T}Deleted:$T$(hp "$clean/CVS/.#.Entries.Log")
+Examining folder:$T$(hp "$clean/.#.dir")
+Examining folder:$T$(hp "$clean/sub")
+${T}Deleted:$T$(hp "$clean/sub/.#.cvsignore.1.2")
+
+Finished.
+${T}4 files deleted
+${T}0 errors" "" clean "$(hp "$clean")"
+left=$(cd "$clean" && find . -print | LC_ALL=C sort | tr '\n' ' ')
+[[ $left == ". ./.#.dir ./.#.dir/x.c ./.#main.c.1.4 ./CVS ./CVS/Root ./a.c ./sub " ]] ||
+  fail "clean left: $left"
+
+check_case "clean of a folder given with trailing separators" 0 exact "Starting deleting of temporary files:
+
+Examining folder:$T$(hp "$plain")
+Examining folder:$T$(hp "$plain/sub")
+
+Finished.
+${T}0 files deleted
+${T}0 errors" "" clean "$(hp "$plain")$separator$separator"
+
+# Output that never arrived must not pass for a clean run.
+set +e
+"${program[@]}" clean "$(hp "$plain")" >/dev/full 2>"$work/stderr"
+status=$?
+set -e
+read_program_text err "$work/stderr"
+[ "$status" -eq 1 ] || fail "clean to a full disk: exit status $status, expected 1"
+[[ $err == "tarnmoss-cli: cannot write to standard output"$'\n' ]] ||
+  fail "clean to a full disk: standard error '$err'"
+
+# A temporary file whose full path exceeds the platform's limit cannot be deleted, while its
+# folder can still be searched.
+deep=$work/deep
+mkdir "$deep"
+while [ "$(hp "$deep" | wc -c)" -lt $((path_limit - 150)) ]; do
+  deep+=/$(printf 'd%.0s' {1..99})
+  mkdir "$deep"
+done
+long_name=.#.$(printf 'x%.0s' {1..150})
+(cd "$deep" && : >"$long_name")
+check_case "clean of a file beyond the path limit" 1 lines "${T}Error:$T$(hp "$deep")$separator$long_name
+${T}0 files deleted
+${T}1 errors" "" clean "$(hp "$work/deep")"
+
+# --- rebinding ----------------------------------------------------------------------------
+
+old=":pserver:anonymous@old.example.org:/cvsroot"
+new=":ext:me@new.example.org:/srv/cvs root "
+wc=$work/wc
+put "$wc/CVS/Root" "$old"$'\n'
+put "$wc/CVS/Repository" "proj"$'\n'
+put "$wc/CVS/Entries" "/a.c/1.1///"$'\n'
+put "$wc/a.c" "int a;"
+put "$wc/sub/CVS/Root" "$old"$'\r\n'
+put "$wc/sub/deeper/CVS/Root" ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
+put "$wc/nolf/CVS/Root" "$old"
+put "$wc/mycvs/Root" "$old"$'\n'
+mkdir -p "$wc/empty/CVS"
+put "$wc/sub2/cvs/hidden/CVS/Root" "$old"$'\n'
+check_case "show prints the trimmed binding" 0 exact "$old"$'\n' "" show "$(hp "$wc")"
+check_case "rebind rewrites the Root files of the current binding" 0 sorted "Starting changing CVSROOT:
+
+Examining folder:$T$(hp "$wc")
+${T}Modified:$T$(hp "$wc/CVS/root")
+Examining folder:$T$(hp "$wc/sub")
+${T}Modified:$T$(hp "$wc/sub/CVS/root")
+Examining folder:$T$(hp "$wc/sub/deeper")
+${T}Skipped:$T$(hp "$wc/sub/deeper/CVS/root")
+Examining folder:$T$(hp "$wc/nolf")
+${T}Skipped:$T$(hp "$wc/nolf/CVS/root")
+Examining folder:$T$(hp "$wc/mycvs")
+${T}Modified:$T$(hp "$wc/mycvs/Root")
+Examining folder:$T$(hp "$wc/empty")
+Examining folder:$T$(hp "$wc/sub2")
+
+Finished.
+${T}3 files processed
+${T}2 files skipped
+${T}0 errors" "" rebind "$(hp "$wc")" "$new"
+expect_file "$wc/CVS/Root" "$new"
+expect_file "$wc/sub/CVS/Root" "$new"
+expect_file "$wc/mycvs/Root" "$new"
+expect_file "$wc/sub/deeper/CVS/Root" ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
+expect_file "$wc/nolf/CVS/Root" "$old"
+expect_file "$wc/sub2/cvs/hidden/CVS/Root" "$old"$'\n'
+check_case "show after rebind" 0 exact "${new% }"$'\n' "" show "$(hp "$wc")"
+
+broken=$work/broken
+put "$broken/CVS/Root" "$old"$'\n'
+mkdir -p "$broken/x/CVS/Root"
+check_case "rebind of a Root that is a folder" 1 sorted "Starting changing CVSROOT:
+
+Examining folder:$T$(hp "$broken")
+${T}Modified:$T$(hp "$broken/CVS/root")
+Examining folder:$T$(hp "$broken/x")
+${T}Error:$T$(hp "$broken/x/CVS/root")
+
+Finished.
+${T}1 files processed
+${T}0 files skipped
+${T}1 errors" "" rebind "$(hp "$broken")" NEW
+[ -d "$broken/x/CVS/Root" ] || fail "the Root folder is gone"
+
+finish

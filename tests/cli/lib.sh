@@ -1,0 +1,71 @@
+# Shared by the tarnmoss-cli tests. Sourced with the command that runs the program as the
+# script's arguments: the native binary, or scripts/wine-run PREFIX .../tarnmoss-cli.exe.
+
+program=("$@")
+windows=false
+[[ ${program[-1]} == *.exe ]] && windows=true
+if $windows; then
+  path_limit=260
+  separator='\'
+else
+  path_limit=4096
+  separator=/
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+
+finish() {
+  [ "$failures" -eq 0 ] && echo "all cases passed" || echo "$failures failed checks"
+  [ "$failures" -eq 0 ]
+}
+
+# A native path as the program names it: Wine shows the root folder as drive Z:.
+host_path() {
+  if $windows; then
+    printf 'Z:%s' "${1//\//\\}"
+  else
+    printf '%s' "$1"
+  fi
+}
+
+# Reads program text into the variable, line ends as LF: on Windows every LF must come as CR LF.
+read_program_text() {
+  local -n into=$1
+  into=$(cat "$2"; printf x)
+  into=${into%x}
+  if $windows; then
+    local lf=${into//$'\r\n'/$'\n'}
+    [[ ${lf//$'\n'/$'\r\n'} == "$into" ]] || fail "$2: a line end without its CR"
+    into=$lf
+  fi
+}
+
+# Runs the program; sets status, out and err.
+run_program() {
+  set +e
+  "${program[@]}" "$@" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  set -e
+  read_program_text out "$work/stdout"
+  read_program_text err "$work/stderr"
+}
+
+# The log with the lines between its first and last blank line sorted: the order of a
+# folder's entries is the file system's.
+sorted_log() {
+  local head=${1%%$'\n\n'*} rest=${1#*$'\n\n'}
+  printf '%s\n\n%s\n\n%s' "$head" "$(LC_ALL=C sort <<<"${rest%$'\n\n'*}")" "${rest##*$'\n\n'}"
+}
+
+expect_file() {
+  local content
+  content=$(cat "$1"; printf x)
+  [[ ${content%x} == "$2" ]] || fail "$1 holds '${content%x}', expected '$2'"
+}
