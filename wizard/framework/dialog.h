@@ -29,6 +29,7 @@ class CDialog : public CWnd {
   // ended, and returns the end code (IDCANCEL when the window was destroyed).
   INT_PTR DoModal();
   void EndDialog(int result);
+  UINT TemplateId() const { return templateId_; }
 
  protected:
   virtual const MessageMap* GetMessageMap() const;
