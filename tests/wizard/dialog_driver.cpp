@@ -20,15 +20,14 @@ DialogDriver* activeDriver = nullptr;
 
 bool IsDialogClass(HWND window) { return WindowClass(window) == "#32770"; }
 
+BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  return TRUE;
+}
+
 std::vector<HWND> ThreadWindows(DWORD thread) {
   std::vector<HWND> windows;
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM lParam) {
-        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  EnumThreadWindows(thread, CollectWindow, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 
@@ -193,22 +192,17 @@ std::vector<MessageBoxView> DialogDriver::OpenMessageBoxes() const {
 }
 
 std::vector<HWND> DialogDriver::OtherVisibleWindows() const {
-  struct Search {
-    HWND dialog;
-    std::vector<HWND> found;
-  } search{dialog_, {}};
-  EnumWindows(
-      [](HWND window, LPARAM lParam) {
-        auto& s = *reinterpret_cast<Search*>(lParam);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId() && window != s.dialog && IsWindowVisible(window)) {
-          s.found.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  std::vector<HWND> all;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  std::vector<HWND> others;
+  for (HWND window : all) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && window != dialog_ && IsWindowVisible(window)) {
+      others.push_back(window);
+    }
+  }
+  return others;
 }
 
 std::optional<ClientImage> DialogDriver::CaptureClient() {
