@@ -73,7 +73,6 @@ CDialog::~CDialog() {
   ::DestroyWindow(m_hWnd);
 }
 
-// Returns -1 when the window cannot be created.
 INT_PTR CDialog::DoModal() {
   modalRunning_ = true;
   endCode_ = IDCANCEL;
