@@ -5,9 +5,10 @@
 //   CWizardDlg dialog;
 //   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
 //     driver.Click(IDC_EXIT);
-//     MessageBoxView box = driver.WaitForMessageBox();
-//     EXPECT_EQ(box.text, "Quit Tarnmoss?");
-//     box.Press(IDYES);
+//     std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+//     ASSERT_TRUE(box.has_value());
+//     EXPECT_EQ(box->text, "Quit Tarnmoss?");
+//     box->Press(IDYES);
 //     EXPECT_TRUE(driver.WaitForEnd());
 //   });
 //
