@@ -102,10 +102,9 @@ void CWizardDlg::OnPaint() {
   DrawStateA(dc.get(), nullptr, nullptr, reinterpret_cast<LPARAM>(logo.get()), 0, kLogoX, kLogoY,
              kLogoWidth, kLogoHeight, DST_BITMAP);
 
-  // A null brush makes FillRect use the selected one.
+  // A pattern fill paints with the selected brush on every Windows version.
   dc.SelectStockObject(GRAY_BRUSH);
-  const RECT buttonBand{0, height - kButtonBandHeight, width, height};
-  FillRect(dc.get(), &buttonBand, nullptr);
+  PatBlt(dc.get(), 0, height - kButtonBandHeight, width, kButtonBandHeight, PATCOPY);
   MoveToEx(dc.get(), 0, height - kButtonBandHeight, nullptr);
   LineTo(dc.get(), width, height - kButtonBandHeight);
 
