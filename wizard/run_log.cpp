@@ -1,0 +1,21 @@
+#include "wizard/run_log.h"
+
+void RunLog::Append(const std::string& text) { pending_ += text; }
+
+void RunLog::Flush() {
+  if (pending_.empty() || !::IsWindow(box_.m_hWnd)) return;
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+  box_.GetSel(selStart, selEnd);
+  const DWORD end = static_cast<DWORD>(box_.GetWindowTextLength());
+  // A caret at the end follows the log; anything else is the user's and stays put.
+  const bool followsEnd = selStart == end && selEnd == end;
+  const LRESULT firstVisibleLine = box_.SendMessage(EM_GETFIRSTVISIBLELINE);
+  box_.SetSel(end, end, true);
+  box_.ReplaceSel(pending_, false);
+  pending_.clear();
+  if (followsEnd) return;
+  box_.SetSel(selStart, selEnd, true);
+  const LRESULT scrolledBy = box_.SendMessage(EM_GETFIRSTVISIBLELINE) - firstVisibleLine;
+  if (scrolledBy != 0) box_.SendMessage(EM_LINESCROLL, 0, -scrolledBy);
+}
