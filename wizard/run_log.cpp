@@ -11,11 +11,17 @@ void RunLog::Flush() {
   // A caret at the end follows the log; anything else is the user's and stays put.
   const bool followsEnd = selStart == end && selEnd == end;
   const LRESULT firstVisibleLine = box_.SendMessage(EM_GETFIRSTVISIBLELINE);
+  // Drawing while the box lays out a large piece would cost more than the layout itself;
+  // it is painted once, by the pump.
+  box_.SendMessage(WM_SETREDRAW, FALSE);
   box_.SetSel(end, end, true);
   box_.ReplaceSel(pending_, false);
   pending_.clear();
-  if (followsEnd) return;
-  box_.SetSel(selStart, selEnd, true);
-  const LRESULT scrolledBy = box_.SendMessage(EM_GETFIRSTVISIBLELINE) - firstVisibleLine;
-  if (scrolledBy != 0) box_.SendMessage(EM_LINESCROLL, 0, -scrolledBy);
+  if (!followsEnd) {
+    box_.SetSel(selStart, selEnd, true);
+    const LRESULT scrolledBy = box_.SendMessage(EM_GETFIRSTVISIBLELINE) - firstVisibleLine;
+    if (scrolledBy != 0) box_.SendMessage(EM_LINESCROLL, 0, -scrolledBy);
+  }
+  box_.SendMessage(WM_SETREDRAW, TRUE);
+  ::RedrawWindow(box_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
