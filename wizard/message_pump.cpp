@@ -24,10 +24,15 @@ void MessagePump::Pump() {
     lastFlush_ = ::GetTickCount();
     flushInterval_ = std::clamp((lastFlush_ - now) * kFlushShare, kMinFlushInterval, kMaxFlushInterval);
   }
-  // A window filter that has become empty would take every message of the thread, the
-  // framework's quit request included.
+  // A window filter that has become empty would take every message of the thread.
   MSG msg;
   while (::IsWindow(dialog_) && ::PeekMessageA(&msg, dialog_, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Some systems hand the thread's quit request to a window's peek too; it belongs to
+      // the framework's loop, which meets it once the run is over.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
   }
