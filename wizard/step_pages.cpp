@@ -97,6 +97,9 @@ void CWizardDlg::ShowStep() {
   ClearPageControls();
   const bool rebinding = job.operation == tarnmoss::kChangeRoot;
   const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
+  // Step 2 is the rebinding run's, whatever the operation; Next only reaches it for rebinding.
+  const bool cleaningRun = step == 1 && cleaning;
+  const bool rebindingRun = step == 2 && (rebinding || cleaning);
   // Only read where the operation is known to be one of the two.
   const auto name = [this] { return job.operationNames[job.operation]; };
 
@@ -128,9 +131,9 @@ void CWizardDlg::ShowStep() {
     const std::string proposal = tarnmoss::PrepareRebind(job);
     currentBox->SetWindowText(proposal);
     textEntry_->SetWindowText(proposal);
-  } else if ((step == 1 && cleaning) || (step == 2 && (rebinding || cleaning))) {
+  } else if (cleaningRun || rebindingRun) {
     nextButton_.EnableWindow(false);
-    if (step == 1) {
+    if (cleaningRun) {
       CreateRunControls();
       title_ = name() + " (final operation) ";
       Invalidate(true);
@@ -139,27 +142,32 @@ void CWizardDlg::ShowStep() {
       Invalidate(true);
       CreateRunControls();
     }
-    RunLog log(*logBox_);
-    MessagePump pump(m_hWnd, log);
-    const tarnmoss::AfterScan afterScan = [this, &log] {
-      log.Flush();
-      stopButton_.reset();
-    };
-    runActive_ = true;
-    if (step == 1)
-      tarnmoss::RunClean(job, log, pump, afterScan);
-    else
-      tarnmoss::RunRebind(job, log, pump, afterScan);
-    log.Flush();
-    runActive_ = false;
-    // The user confirmed quitting while the run unwound: only now may the window go.
-    if (quitPending_) {
-      DestroyWindow();
-      return;
-    }
-    backButton_.EnableWindow(true);
-    exitButton_.EnableWindow(true);
   }
+  // The new controls stand where the old page's were: all of them paint once more after the
+  // band, or the band's paint can leave parts of them blank.
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  if (!cleaningRun && !rebindingRun) return;
+
+  RunLog log(*logBox_);
+  MessagePump pump(m_hWnd, log);
+  const tarnmoss::AfterScan afterScan = [this, &log] {
+    log.Flush();
+    stopButton_.reset();
+  };
+  runActive_ = true;
+  if (cleaningRun)
+    tarnmoss::RunClean(job, log, pump, afterScan);
+  else
+    tarnmoss::RunRebind(job, log, pump, afterScan);
+  log.Flush();
+  runActive_ = false;
+  // The user confirmed quitting while the run unwound: only now may the window go.
+  if (quitPending_) {
+    DestroyWindow();
+    return;
+  }
+  backButton_.EnableWindow(true);
+  exitButton_.EnableWindow(true);
 }
 
 void CWizardDlg::CreateRunControls() {
