@@ -6,11 +6,12 @@ namespace {
 
 // Painting, Stop and the close box still answer within a frame.
 constexpr DWORD kCheckInterval = 15;
-// The log box's cost per hand-over is large and mostly fixed, so the pieces are kept large
-// enough that handing them over never takes more than a fraction of the run.
+// A hand-over to the log box costs a fixed part that grows with the log and a part per line;
+// the pieces are kept large enough that handing them over stays a small share of the run,
+// and small enough that the log still moves at least once a second.
 constexpr DWORD kMinFlushInterval = 50;
-constexpr DWORD kMaxFlushInterval = 250;
-constexpr DWORD kFlushShare = 4;
+constexpr DWORD kMaxFlushInterval = 1000;
+constexpr DWORD kFlushShare = 5;
 
 }  // namespace
 

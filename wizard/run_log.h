@@ -22,4 +22,6 @@ class RunLog : public tarnmoss::ProgressLog {
  private:
   fw::CEdit& box_;
   std::string pending_;
+  // Where the last piece ended in the box.
+  DWORD logEnd_ = 0;
 };

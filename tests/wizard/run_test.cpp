@@ -142,7 +142,7 @@ TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
 
 // A cleaning run long enough to act in while it goes on.
 std::vector<std::string> StartLongCleaning(DialogDriver& driver, const WorkTree& tree) {
-  const std::vector<std::string> folders = MakeWideTree(tree, 40, 100);
+  const std::vector<std::string> folders = MakeWideTree(tree, 30, 80);
   ChooseOperation(driver, 1);
   SetText(driver.Control(kFolderBox), tree.Path("big"));
   driver.Click(IDC_NEXT);
