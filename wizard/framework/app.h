@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "wizard/framework/message_map.h"
 #include "wizard/framework/wnd.h"
 
@@ -34,5 +36,8 @@ class CWinApp : public CCmdTarget {
 };
 
 CWinApp* AfxGetApp();
+
+// The help file named like the executable: its path with the extension ".HLP".
+std::string HelpFilePath(const std::string& modulePath);
 
 }  // namespace fw

@@ -26,9 +26,11 @@ class CDialog : public CWnd {
   ~CDialog() override;
 
   // Creates the window, runs the modal loop until the window is destroyed or the dialog
-  // ended, and returns the end code (IDCANCEL when the window was destroyed).
+  // ended, and returns the end code (IDCANCEL when the window was destroyed, -1 when it could
+  // not be created).
   INT_PTR DoModal();
   void EndDialog(int result);
+  UINT TemplateId() const { return templateId_; }
 
  protected:
   virtual const MessageMap* GetMessageMap() const;

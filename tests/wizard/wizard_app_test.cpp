@@ -1,0 +1,163 @@
+// The application object: its one modal run, and F1's help command.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/wizard/dialog_driver.h"
+#include "wizard/resource_ids.h"
+#include "wizard/wizard_app.h"
+#include "wizard/wizard_dlg.h"
+
+namespace wizard_test {
+namespace {
+
+TEST(WizardApp, InitInstanceRunsTheWizardAsMainWindowAndReturnsFalse) {
+  CWizardApp app;
+  BOOL result = TRUE;
+  DialogDriver::RunModal([&] { result = app.InitInstance(); },
+                         [&app](DialogDriver& driver) {
+                           HWND mainWindow = nullptr;
+                           ASSERT_TRUE(driver.OnUiThread([&] {
+                             if (app.m_pMainWnd != nullptr) mainWindow = app.m_pMainWnd->m_hWnd;
+                           }));
+                           EXPECT_EQ(mainWindow, driver.dialog());
+                           driver.Click(IDC_EXIT);
+                           const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+                           ASSERT_TRUE(box.has_value());
+                           box->Press(IDYES);
+                           EXPECT_TRUE(driver.WaitForEnd());
+                         });
+  EXPECT_EQ(result, FALSE);
+  // The dialog it named is gone with the call.
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+TEST(WizardApp, HelpFileIsNamedLikeTheExecutable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Programs\\Tarnmoss.exe", "C:\\Programs\\Tarnmoss.HLP"},
+      {"C:\\Programs\\Tarnmoss", "C:\\Programs\\Tarnmoss.HLP"},
+      {"C:\\my.tools\\Tarnmoss", "C:\\my.tools\\Tarnmoss.HLP"},
+      {"C:\\tools\\wizard.tests.exe", "C:\\tools\\wizard.tests.HLP"},
+  };
+  for (const auto& [module, help] : cases) EXPECT_EQ(fw::HelpFilePath(module), help) << module;
+}
+
+std::string OwnHelpFile() {
+  char module[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  return fw::HelpFilePath(std::string(module, length));
+}
+
+// What reached the help viewer. Wine's WinHelpA hands each request to the window of class
+// MS_WINHELP as WM_COPYDATA with this header, the file name following it.
+struct HelpRequest {
+  int count = 0;
+  WORD command = 0;
+  LONG context = 0;
+  std::string file;
+};
+#pragma pack(push, 1)
+struct WineHelpHeader {
+  WORD size;
+  WORD command;
+  LONG data;
+  LONG reserved;
+  WORD fileOffset;
+  WORD dataOffset;
+};
+#pragma pack(pop)
+
+HelpRequest helpRequest;
+
+LRESULT CALLBACK HelpViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_COPYDATA) return DefWindowProcA(window, message, wParam, lParam);
+  const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  const auto* header = static_cast<const WineHelpHeader*>(copy->lpData);
+  ++helpRequest.count;
+  helpRequest.command = header->command;
+  helpRequest.context = header->data;
+  if (header->fileOffset != 0) {
+    helpRequest.file = static_cast<const char*>(copy->lpData) + header->fileOffset;
+  }
+  return TRUE;
+}
+
+// Stands in for the system's help viewer: a hidden window of the class WinHelp looks for.
+class HelpViewerWindow {
+ public:
+  HelpViewerWindow() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HelpViewerProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "MS_WINHELP";
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowA("MS_WINHELP", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+  }
+  ~HelpViewerWindow() {
+    DestroyWindow(window_);
+    UnregisterClassA("MS_WINHELP", GetModuleHandleA(nullptr));
+  }
+  HWND window() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+// A help file next to the test executable for the life of the object.
+class HelpFile {
+ public:
+  HelpFile() : path_(OwnHelpFile()) { std::ofstream(path_) << "help"; }
+  ~HelpFile() { DeleteFileA(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// F1 alone sends the application's help command while the wizard runs.
+void PressF1InTheWizard() {
+  CWizardDlg wizard;
+  fw::AfxGetApp()->m_pMainWnd = &wizard;
+  DialogDriver::Run(wizard, [](DialogDriver& driver) {
+    driver.PressKey(VK_F1);
+    ASSERT_TRUE(driver.Sync());
+    EXPECT_TRUE(driver.OtherVisibleWindows().empty());
+    EXPECT_TRUE(driver.OpenMessageBoxes().empty());
+    EXPECT_FALSE(driver.Ended());
+  });
+  fw::AfxGetApp()->m_pMainWnd = nullptr;
+}
+
+TEST(WizardHelp, F1AsksTheHelpViewerForTheDialogsContext) {
+  CWizardApp app;
+  HelpViewerWindow viewer;
+  ASSERT_NE(viewer.window(), nullptr);
+  HelpFile helpFile;
+  helpRequest = HelpRequest{};
+  PressF1InTheWizard();
+  EXPECT_EQ(helpRequest.count, 1);
+  EXPECT_EQ(helpRequest.command, HELP_CONTEXT);
+  EXPECT_EQ(helpRequest.context, 0x20000 + IDD_WIZARD);
+  EXPECT_EQ(helpRequest.file, helpFile.path());
+}
+
+TEST(WizardHelp, F1WithoutAHelpFileDoesNothing) {
+  CWizardApp app;
+  HelpViewerWindow viewer;
+  ASSERT_EQ(GetFileAttributesA(OwnHelpFile().c_str()), INVALID_FILE_ATTRIBUTES);
+  helpRequest = HelpRequest{};
+  PressF1InTheWizard();
+  EXPECT_EQ(helpRequest.count, 0);
+}
+
+TEST(WizardHelp, OnlyTheHelpCommandIsMapped) {
+  CWizardApp app;
+  EXPECT_TRUE(app.OnCmdMsg(fw::ID_HELP));
+  EXPECT_FALSE(app.OnCmdMsg(IDOK));
+}
+
+}  // namespace
+}  // namespace wizard_test

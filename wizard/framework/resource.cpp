@@ -1,0 +1,15 @@
+#include "wizard/framework/resource.h"
+
+namespace fw {
+
+HINSTANCE ResourceModule() { return GetModuleHandleA(nullptr); }
+
+std::string LoadResourceString(UINT id) {
+  // A string resource holds at most 65535 characters.
+  std::string text(65536, '\0');
+  const int length = LoadStringA(ResourceModule(), id, text.data(), static_cast<int>(text.size()));
+  text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return text;
+}
+
+}  // namespace fw

@@ -1,0 +1,15 @@
+#pragma once
+// Where the program's resources live, and string resources as std::string.
+
+#include <windows.h>
+
+#include <string>
+
+namespace fw {
+
+// The executable's own module: the resources are linked into it.
+HINSTANCE ResourceModule();
+// The string resource, or the empty text when there is none.
+std::string LoadResourceString(UINT id);
+
+}  // namespace fw

@@ -1,0 +1,133 @@
+#include "wizard/wizard_dlg.h"
+
+#include "wizard/framework/resource.h"
+#include "wizard/resource_ids.h"
+
+namespace {
+
+// The header band, its logo and the button band, in client pixels.
+constexpr int kHeaderHeight = 80;
+constexpr int kTitleRightMargin = 10;
+constexpr int kLogoX = 6;
+constexpr int kLogoY = 6;
+constexpr int kLogoWidth = 90;
+constexpr int kLogoHeight = 70;
+constexpr int kButtonBandHeight = 45;
+
+void CreateDialogFont(fw::CFont& font, int height, int weight) {
+  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, "MS Sans Serif");
+}
+
+}  // namespace
+
+const fw::MessageMap CWizardDlg::messageMap{
+    &fw::CDialog::messageMap,
+    {
+        fw::OnSysCommand(&CWizardDlg::OnSysCommand),
+        fw::OnMessage(WM_PAINT, &CWizardDlg::OnPaint),
+        fw::OnQueryDragIcon(&CWizardDlg::OnQueryDragIcon),
+        fw::OnCommand(BN_CLICKED, IDC_EXIT, &CWizardDlg::OnExit),
+        fw::OnCommand(BN_CLICKED, IDC_BACK, &CWizardDlg::OnBack),
+        fw::OnCommand(BN_CLICKED, IDC_NEXT, &CWizardDlg::OnNext),
+        fw::OnCommand(BN_CLICKED, IDC_STOP, &CWizardDlg::OnStop),
+        fw::OnCommand(CBN_CLOSEUP, IDC_OPERATION, &CWizardDlg::OnOperationCloseUp),
+        fw::OnCommand(BN_CLICKED, IDC_BROWSE, &CWizardDlg::OnBrowse),
+        fw::OnMessage(WM_CLOSE, &CWizardDlg::OnClose),
+    }};
+
+CWizardDlg::CWizardDlg(fw::CWnd* parent)
+    : CDialog(IDD_WIZARD, parent),
+      nextControlId(IDC_FIRST_PAGE_CONTROL),
+      icon_(LoadIconA(fw::ResourceModule(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+  CreateDialogFont(headingFont_, 11, FW_BOLD);
+  CreateDialogFont(controlFont_, 8, FW_NORMAL);
+  job.stopFlag = true;
+}
+
+CWizardDlg::~CWizardDlg() {
+  headingFont_.DeleteObject();
+  controlFont_.DeleteObject();
+  ClearPageControls();
+}
+
+const fw::MessageMap* CWizardDlg::GetMessageMap() const { return &messageMap; }
+
+void CWizardDlg::DoDataExchange(fw::CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  fw::DDX_Control(dx, IDC_EXIT, exitButton_);
+  fw::DDX_Control(dx, IDC_BACK, backButton_);
+  fw::DDX_Control(dx, IDC_NEXT, nextButton_);
+}
+
+BOOL CWizardDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
+    const std::string about = fw::LoadResourceString(IDS_ABOUTBOX);
+    if (!about.empty()) {
+      AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+    }
+  }
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  ShowStep();
+  job.stopFlag = true;
+  return TRUE;
+}
+
+// The About item has no handler of its own: everything goes to the default handling.
+void CWizardDlg::OnSysCommand(UINT, LPARAM) { Default(); }
+
+void CWizardDlg::OnPaint() {
+  fw::CPaintDC dc(m_hWnd);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+
+  // The DC's default pen and brush: a white band with a black frame.
+  dc.SelectObject(headingFont_.get());
+  Rectangle(dc.get(), 0, 0, width, kHeaderHeight);
+
+  const int titleLength = static_cast<int>(title_.size());
+  SIZE extent{};
+  GetTextExtentPoint32A(dc.get(), title_.c_str(), titleLength, &extent);
+  TextOutA(dc.get(), width - extent.cx - kTitleRightMargin, kHeaderHeight / 2 - extent.cy / 2,
+           title_.c_str(), titleLength);
+
+  // Drawn after the title: a long title runs under the logo.
+  fw::CBitmap logo;
+  logo.LoadBitmap(IDB_LOGO);
+  DrawStateA(dc.get(), nullptr, nullptr, reinterpret_cast<LPARAM>(logo.get()), 0, kLogoX, kLogoY,
+             kLogoWidth, kLogoHeight, DST_BITMAP);
+
+  // A null brush makes FillRect use the selected one.
+  dc.SelectStockObject(GRAY_BRUSH);
+  const RECT buttonBand{0, height - kButtonBandHeight, width, height};
+  FillRect(dc.get(), &buttonBand, nullptr);
+  MoveToEx(dc.get(), 0, height - kButtonBandHeight, nullptr);
+  LineTo(dc.get(), width, height - kButtonBandHeight);
+
+  // Nothing is left for the default handling to draw; the logo goes before the DC ends.
+  Default();
+}
+
+HCURSOR CWizardDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(icon_); }
+
+void CWizardDlg::OnExit() { AskToQuit(); }
+
+void CWizardDlg::OnClose() { AskToQuit(); }
+
+void CWizardDlg::AskToQuit() {
+  // During a run, until a stop is confirmed, quitting is not offered at all.
+  if (!job.stopFlag) return;
+  if (MessageBox("Quit Tarnmoss?", "Request", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (runActive_) {
+    // A stopped run is still unwinding below us; it destroys the window once it has returned.
+    quitPending_ = true;
+    ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
+  DestroyWindow();
+}
