@@ -16,7 +16,9 @@ limit=1.5
 # shellcheck source=../tests/wizard/outside_driver.sh
 source tests/wizard/outside_driver.sh
 [ -n "${DISPLAY:-}" ] || fail "no X display: run the benchmark under xvfb-run"
-for file in "$cli" "$exe" "$probe_exe"; do [ -f "$file" ] || fail "$file is missing: build win64 first"; done
+for file in "$cli" "$exe" "$probe_exe"; do
+  [ -f "$file" ] || fail "$file is missing: build win64 first"
+done
 "$(dirname "$wine_run")/wine-gui-prefix" "$prefix"
 
 work=$(mktemp -d /tmp/tarnmoss-bench.XXXXXX)

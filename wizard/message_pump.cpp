@@ -23,7 +23,8 @@ void MessagePump::Pump() {
   if (now - lastFlush_ >= flushInterval_) {
     log_.Flush();
     lastFlush_ = ::GetTickCount();
-    flushInterval_ = std::clamp((lastFlush_ - now) * kFlushShare, kMinFlushInterval, kMaxFlushInterval);
+    flushInterval_ =
+        std::clamp((lastFlush_ - now) * kFlushShare, kMinFlushInterval, kMaxFlushInterval);
   }
   // A window filter that has become empty would take every message of the thread.
   MSG msg;

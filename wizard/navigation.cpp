@@ -30,18 +30,21 @@ void CWizardDlg::OnNext() {
 bool CWizardDlg::ValidateStep() {
   if (step == 0) {
     job.operation = operationBox_->GetCurSel();
-    const tarnmoss::FolderProblem problem = tarnmoss::CheckChosenFolder(job, textEntry_->GetWindowText());
+    const tarnmoss::FolderProblem problem =
+        tarnmoss::CheckChosenFolder(job, textEntry_->GetWindowText());
     if (problem == tarnmoss::FolderProblem::kNone) return true;
     const char* caption = problem == tarnmoss::FolderProblem::kNotManaged ? "error" : "Error";
     MessageBox(tarnmoss::FolderProblemMessage(job, problem), caption, MB_ICONERROR);
     return false;
   }
-  if (step == 1 && job.operation == tarnmoss::kChangeRoot) job.newRoot = textEntry_->GetWindowText();
+  if (step == 1 && job.operation == tarnmoss::kChangeRoot)
+    job.newRoot = textEntry_->GetWindowText();
   return true;
 }
 
 void CWizardDlg::OnStop() {
-  if (MessageBox("Abort operation?", "request", MB_YESNO | MB_ICONQUESTION) == IDYES) job.stopFlag = true;
+  if (MessageBox("Abort operation?", "request", MB_YESNO | MB_ICONQUESTION) == IDYES)
+    job.stopFlag = true;
 }
 
 void CWizardDlg::OnBrowse() {

@@ -109,21 +109,25 @@ void CWizardDlg::ShowStep() {
     title_ = "Choose operation";
     Invalidate(true);
     operationBox_ = AddControl<fw::CComboBox>(10, 100, 200, 50, IDC_OPERATION, kDropDownListStyle);
-    for (const std::string& operationName : job.operationNames) operationBox_->AddString(operationName);
+    for (const std::string& operationName : job.operationNames)
+      operationBox_->AddString(operationName);
     operationBox_->SetCurSel(job.operation);
     description_ = AddControl<fw::CStatic>(10, 130, 400, 70, nextControlId++, kStaticStyle, "");
     OnOperationCloseUp();
     AddControl<fw::CStatic>(10, 220, 400, 20, nextControlId++, kStaticStyle,
                             "Choose root folder managed by CVS for processing.");
-    textEntry_ = AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kTextBoxStyle, job.folder);
-    browseButton_ = AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, "Browse");
+    textEntry_ =
+        AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kTextBoxStyle, job.folder);
+    browseButton_ =
+        AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, "Browse");
   } else if (step == 1 && rebinding) {
     backButton_.EnableWindow(true);
     nextButton_.EnableWindow(true);
     title_ = name() + " (prepare)";
     Invalidate(true);
     AddControl<fw::CStatic>(10, 105, 180, 20, nextControlId++, kStaticStyle, "Current CVSROOT: ");
-    fw::CEdit* currentBox = AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
+    fw::CEdit* currentBox =
+        AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
     AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, "New CVSROOT: ");
     textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kTextBoxStyle);
     // The page list holds the new box before its label.
@@ -181,5 +185,6 @@ void CWizardDlg::CreateRunControls() {
 
 void CWizardDlg::OnOperationCloseUp() {
   job.operation = operationBox_->GetCurSel();
-  if (job.operation == 0 || job.operation == 1) description_->SetWindowText(kDescriptions[job.operation]);
+  if (job.operation == 0 || job.operation == 1)
+    description_->SetWindowText(kDescriptions[job.operation]);
 }

@@ -1,8 +1,7 @@
 // Next's checks with their messages, and Browse with the shell's folder browser.
 
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
@@ -38,11 +37,15 @@ TEST(NavigationTest, RefusedFoldersShowTheirMessageAndKeepTheStep) {
   const std::string missing = tree.Path("missing");
   const std::vector<RefusedFolder> cases = {
       {"empty", 0, "", "You must define folder for processing", "Error"},
-      {"only separators", 1, "\\\\\\", "You specifiy not existing folder, please change it:\n", "Error"},
-      {"missing", 1, missing + "\\", "You specifiy not existing folder, please change it:\n" + missing, "Error"},
-      {"not managed", 0, plain, "You specify folder not managed by CVS:\n" + plain + "\\cvs\\root", "error"},
+      {"only separators", 1, "\\\\\\", "You specifiy not existing folder, please change it:\n",
+       "Error"},
+      {"missing", 1, missing + "\\",
+       "You specifiy not existing folder, please change it:\n" + missing, "Error"},
+      {"not managed", 0, plain, "You specify folder not managed by CVS:\n" + plain + "\\cvs\\root",
+       "error"},
       // Cut to the platform's limit, this text would name the existing file.
-      {"too long", 1, longest + "ghi", "You specifiy not existing folder, please change it:\n" + longest + "ghi", "Error"},
+      {"too long", 1, longest + "ghi",
+       "You specifiy not existing folder, please change it:\n" + longest + "ghi", "Error"},
   };
   for (const RefusedFolder& refused : cases) {
     SCOPED_TRACE(refused.name);
@@ -94,7 +97,8 @@ HWND WaitForFolderBrowser(const DialogDriver& driver) {
 }
 
 bool ShowsText(HWND window, const std::string& text) {
-  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT))
     if (WindowText(child) == text) return true;
   return false;
 }

@@ -19,13 +19,17 @@ poll() {
 }
 
 start_tarnmoss() {
-  "$wine_run" "$prefix" "$exe" &
+  "$wine_run" "$prefix" "$exe" >/dev/null 2>&1 &
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT
   poll 90 shown Tarnmoss || fail "the Tarnmoss window did not appear"
 }
 # A finished child stays a zombie until it is waited for.
-running() { kill -0 "$pid" 2>/dev/null && [[ $(ps -o stat= -p "$pid") != Z* ]]; }
+running() {
+  local stat
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  [[ ${stat##*) } != Z* ]]
+}
 ended() { ! running; }
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 shown() { [ -n "$(find_window "$1")" ]; }

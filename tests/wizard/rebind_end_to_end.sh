@@ -21,7 +21,8 @@ cvs -Q -d "$old_root" init
 (cd "$work/import" && cvs -Q -d "$old_root" import -m "first" proj vendor start)
 (cd "$work" && cvs -Q -d "$old_root" checkout -d copy proj)
 mv "$old_root" "$new_root"
-(cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) || fail "the copy still reaches its old repository"
+(cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) ||
+  fail "the copy still reaches its old repository"
 
 # The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
 # the log box.
@@ -32,7 +33,8 @@ type_into $folder_box "Z:${work//\//\\}\\copy"
 screenshot "$screenshots/choose-operation.png"
 click Tarnmoss 1007
 poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
-[ "$(probe text Tarnmoss $new_box)" = "$old_root" ] || fail "the prepare step proposes \"$(probe text Tarnmoss $new_box)\""
+proposed=$(probe text Tarnmoss $new_box)
+[ "$proposed" = "$old_root" ] || fail "the prepare step proposes \"$proposed\""
 type_into $new_box "$new_root"
 screenshot "$screenshots/prepare.png"
 click Tarnmoss 1007

@@ -285,7 +285,8 @@ TEST(RunTest, LogTextLandsAtTheEndWhateverTheUserClickedOrSelected) {
       PostMouse(log, action, 30, 100);
       ASSERT_TRUE(driver.Sync());
       DWORD start = 0, end = 0;
-      SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
       ASSERT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
       if (action == UserAction::kDoubleClick) {
         EXPECT_LT(start, end);

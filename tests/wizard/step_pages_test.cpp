@@ -25,7 +25,8 @@ const char* const kCleanDescription =
     "system. Such temporary files can appears during certain CVS operations like merge or "
     "updating.\n";
 
-std::vector<PageControl> ChoosePage(int firstId, const std::string& folder, const char* description) {
+std::vector<PageControl> ChoosePage(int firstId, const std::string& folder,
+                                    const char* description) {
   return {
       {IDC_OPERATION, "ComboBox", 0x54210043, 10, 100, 200, 50, std::nullopt},
       {firstId, "Static", 0x50000000, 10, 130, 400, 70, description},

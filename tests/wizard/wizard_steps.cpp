@@ -152,15 +152,15 @@ void ExpectTitle(DialogDriver& driver, const std::string& title) {
   for (int y = 1; y < 79; ++y)
     for (int x = 100; x < painted->width - 1; ++x)
       if (painted->At(x, y) != expected->At(x, y)) ++differing;
+  // Where the text stands tells a wrong title from a wrong font.
   const RECT band{100, 1, painted->width - 1, 79};
-  const std::optional<RECT> paintedInk = painted->InkBounds(band, RGB(255, 255, 255));
-  const std::optional<RECT> expectedInk = expected->InkBounds(band, RGB(255, 255, 255));
-  EXPECT_EQ(differing, 0) << "title \"" << title << "\" painted at "
-                          << (paintedInk ? paintedInk->left : -1) << "," << (paintedInk ? paintedInk->top : -1)
-                          << " to " << (paintedInk ? paintedInk->right : -1) << "," << (paintedInk ? paintedInk->bottom : -1)
-                          << ", expected at " << (expectedInk ? expectedInk->left : -1) << "," << (expectedInk ? expectedInk->top : -1)
-                          << " to " << (expectedInk ? expectedInk->right : -1) << "," << (expectedInk ? expectedInk->bottom : -1)
-                          << std::hex << " colour " << (paintedInk ? painted->At(paintedInk->left, paintedInk->top) : 0);
+  const COLORREF face = GetSysColor(COLOR_3DFACE);
+  const RECT none{};
+  const RECT paintedAt = painted->InkBounds(band, RGB(255, 255, 255)).value_or(none);
+  const RECT expectedAt = expected->InkBounds(band, RGB(255, 255, 255)).value_or(none);
+  EXPECT_EQ(differing, 0) << "title \"" << title << "\" painted from x " << paintedAt.left << " to "
+                          << paintedAt.right << ", expected from " << expectedAt.left << " to "
+                          << expectedAt.right << " on " << std::hex << face;
 }
 
 std::string Text(HWND window) { return WindowText(window); }

@@ -1,8 +1,7 @@
 #include "tests/wizard/work_tree.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace wizard_test {
 
