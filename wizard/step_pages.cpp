@@ -73,7 +73,6 @@ std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, int x, int y,
 
 }  // namespace
 
-// createArgs: the id, the style and, where the control has one, its text.
 template <typename Control, typename... CreateArgs>
 Control* CWizardDlg::AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs) {
   auto control = MakeControl<Control>(this, controlFont_.get(), x, y, width, height,
