@@ -39,25 +39,24 @@ const char* const kDescriptions[] = {
 constexpr RECT kPlaceholder = {0, 0, 10, 10};
 
 // One creation per control kind; an edit box's text is set right after it exists.
-bool CreateWindowOf(fw::CStatic& control, fw::CWnd* parent, UINT id, DWORD style,
+void CreateWindowOf(fw::CStatic& control, fw::CWnd* parent, UINT id, DWORD style,
                     const std::string& text) {
-  return control.Create(text, style, kPlaceholder, parent, id);
+  control.Create(text, style, kPlaceholder, parent, id);
 }
-bool CreateWindowOf(fw::CButton& control, fw::CWnd* parent, UINT id, DWORD style,
+void CreateWindowOf(fw::CButton& control, fw::CWnd* parent, UINT id, DWORD style,
                     const std::string& text) {
-  return control.Create(text, style, kPlaceholder, parent, id);
+  control.Create(text, style, kPlaceholder, parent, id);
 }
-bool CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style) {
-  return control.Create(style, kPlaceholder, parent, id);
+void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style) {
+  control.Create(style, kPlaceholder, parent, id);
 }
-bool CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style,
+void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style,
                     const std::string& text) {
-  if (!control.Create(style, kPlaceholder, parent, id)) return false;
+  control.Create(style, kPlaceholder, parent, id);
   control.SetWindowText(text);
-  return true;
 }
-bool CreateWindowOf(fw::CComboBox& control, fw::CWnd* parent, UINT id, DWORD style) {
-  return control.Create(style, kPlaceholder, parent, id);
+void CreateWindowOf(fw::CComboBox& control, fw::CWnd* parent, UINT id, DWORD style) {
+  control.Create(style, kPlaceholder, parent, id);
 }
 
 // Every page control is made the same way: created, given the control font, moved.
