@@ -30,7 +30,7 @@ class CWizardDlg : public fw::CDialog {
   HCURSOR OnQueryDragIcon();
   void OnExit();
   void OnClose();
-  // Pages (pages.cpp).
+  // Pages (step_pages.cpp).
   void ShowStep();
   void ClearPageControls();
   void CreateRunControls();
@@ -47,8 +47,8 @@ class CWizardDlg : public fw::CDialog {
  private:
   // The quit question shared by Exit and the close command.
   void AskToQuit();
-  // Creates a page control at its pixel place with the control font and owns it in the
-  // page list when asked.
+  // Creates a page control at its pixel place with the control font and owns it in the page
+  // list; createArgs are its id, its style and, where it has one, its text (step_pages.cpp).
   template <typename Control, typename... CreateArgs>
   Control* AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs);
 

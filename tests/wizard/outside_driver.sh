@@ -1,0 +1,76 @@
+# Helpers for driving Tarnmoss.exe from outside Wine as a user would, with xdotool and the
+# window probe. Source it after setting: exe, probe_exe, prefix.
+wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run
+export WINEDEBUG=-all
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Retries the command every 0.2 s until it succeeds or the seconds have passed.
+poll() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+start_tarnmoss() {
+  "$wine_run" "$prefix" "$exe" >/dev/null 2>&1 &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  poll 90 shown Tarnmoss || fail "the Tarnmoss window did not appear"
+}
+# A finished child stays a zombie until it is waited for.
+running() {
+  local stat
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  [[ ${stat##*) } != Z* ]]
+}
+ended() { ! running; }
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+shown() { [ -n "$(find_window "$1")" ]; }
+gone() { ! shown "$1"; }
+probe() { "$wine_run" "$prefix" "$probe_exe" "$@" | tr -d '\r'; }
+has_control() { probe center "$1" "$2" >/dev/null 2>&1; }
+click() {  # CAPTION CONTROL_ID
+  local xy
+  xy=$(probe center "$1" "$2") || fail "no control $2 in the window \"$1\""
+  # shellcheck disable=SC2086  # "x y" are two arguments
+  xdotool mousemove $xy click 1
+}
+# Clicks into a text box, replaces its whole text by typing, as a user with the keyboard.
+type_into() {  # CONTROL_ID TEXT
+  click Tarnmoss "$1"
+  xdotool key End shift+Home BackSpace
+  xdotool type --delay 5 "$2"
+  poll 10 text_is "$1" "$2" || fail "control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\""
+}
+text_is() { [ "$(probe text Tarnmoss "$1")" = "$2" ]; }
+log_finished() { probe text Tarnmoss "$1" | grep -q '^Finished\.$'; }
+# The window once it has settled: two grabs in a row show the same picture.
+screenshot() {  # FILE
+  mkdir -p "$(dirname "$1")"
+  local window previous="$1.previous.png"
+  window=$(find_window Tarnmoss)
+  import -window "$window" "$previous"
+  grab_again() {
+    import -window "$window" "$1"
+    cmp -s "$1" "$previous" || { mv "$1" "$previous" && return 1; }
+  }
+  poll 10 grab_again "$1" || fail "the window kept changing"
+  rm -f "$previous"
+}
+# Exit, then Yes to "Quit Tarnmoss?"; Exit is out of reach until a run is over.
+quit_tarnmoss() {
+  click Tarnmoss 1002
+  poll 30 shown Request || fail "Exit showed no question"
+  # Keystrokes do not reach a message box on a bare X server; a click on its button does.
+  xdotool windowfocus "$(find_window Request)"
+  click Request 6
+  poll 30 ended || fail "Yes left the program running"
+  trap - EXIT
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A real CVS working copy whose repository has moved, rebound with Tarnmoss.exe from outside:
+# type its folder, Next, edit the new CVSROOT, Next, wait for the run, Exit, Yes; then
+# "cvs update" works against the new repository. Saves screenshots of the three steps.
+# Usage: rebind_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX SCREENSHOT_DIR
+set -euo pipefail
+exe=$1 probe_exe=$2 prefix=$3 screenshots=$4
+# shellcheck source=outside_driver.sh
+source "$(dirname "$0")/outside_driver.sh"
+[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
+
+work=$(mktemp -d /tmp/tarnmoss-e2e.XXXXXX)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+old_root=$work/repository
+new_root=$work/moved-repository
+mkdir -p "$work/import/src/lib"
+echo "int main() { return 0; }" >"$work/import/src/main.c"
+echo "int lib;" >"$work/import/src/lib/lib.c"
+cvs -Q -d "$old_root" init
+(cd "$work/import" && cvs -Q -d "$old_root" import -m "first" proj vendor start)
+(cd "$work" && cvs -Q -d "$old_root" checkout -d copy proj)
+mv "$old_root" "$new_root"
+(cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) ||
+  fail "the copy still reaches its old repository"
+
+# The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
+# the log box.
+folder_box=3002 new_box=3006 log_box=3007
+start_tarnmoss
+trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
+type_into $folder_box "Z:${work//\//\\}\\copy"
+screenshot "$screenshots/choose-operation.png"
+click Tarnmoss 1007
+poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
+proposed=$(probe text Tarnmoss $new_box)
+[ "$proposed" = "$old_root" ] || fail "the prepare step proposes \"$proposed\""
+type_into $new_box "$new_root"
+screenshot "$screenshots/prepare.png"
+click Tarnmoss 1007
+poll 60 log_finished $log_box || fail "the run did not finish"
+screenshot "$screenshots/run-log.png"
+quit_tarnmoss
+trap cleanup EXIT
+
+for root in "$work"/copy/CVS/Root "$work"/copy/src/CVS/Root "$work"/copy/src/lib/CVS/Root; do
+  [ "$(cat "$root")" = "$new_root" ] || fail "$root holds \"$(cat "$root")\""
+done
+(cd "$work/copy" && cvs -q update) || fail "cvs update fails against the new repository"
+echo "Tarnmoss.exe rebound a CVS working copy to its moved repository; screenshots in $screenshots"

@@ -1,0 +1,328 @@
+// Runs on the final steps: their log line by line, Stop, the close box and quitting during a
+// run, and the log staying whole whatever the user does in it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/wizard_steps.h"
+#include "tests/wizard/work_tree.h"
+#include "wizard/resource_ids.h"
+#include "wizard/wizard_dlg.h"
+
+namespace wizard_test {
+namespace {
+
+constexpr int kFolderBox = 3002;
+constexpr int kNewBindingBox = 3006;
+
+const char* const kCleanStart = "Starting deleting of temporary files:";
+const char* const kRebindStart = "Starting changing CVSROOT:";
+
+std::string Examining(const std::string& folder) { return "Examining folder:\t" + folder; }
+
+// The log: its start text, the chosen folder's line, the other scan lines in the order the
+// directory search gives them, a blank line and the summary.
+void ExpectLog(const std::string& log, const char* start, const std::string& folder,
+               std::vector<std::string> scanLines, const std::vector<std::string>& summary) {
+  std::vector<std::string> lines = Lines(log);
+  const size_t fixed = 3 + 1 + summary.size();
+  ASSERT_GE(lines.size(), fixed) << log;
+  EXPECT_EQ(lines[0], start);
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], Examining(folder));
+  EXPECT_EQ(std::vector<std::string>(lines.end() - summary.size(), lines.end()), summary);
+  EXPECT_EQ(lines[lines.size() - summary.size() - 1], "");
+  std::vector<std::string> scanned(lines.begin() + 3, lines.end() - summary.size() - 1);
+  std::sort(scanned.begin(), scanned.end());
+  std::sort(scanLines.begin(), scanLines.end());
+  EXPECT_EQ(scanned, scanLines);
+  // No line end after the last count.
+  EXPECT_NE(log.substr(log.size() - 2), "\r\n");
+}
+
+std::vector<std::string> CleanSummary(int deleted, int errors) {
+  return {"Finished.", "\t" + std::to_string(deleted) + " files deleted",
+          "\t" + std::to_string(errors) + " errors"};
+}
+
+TEST(RunTest, RebindingRewritesMatchingRootFilesAndLogsEachOne) {
+  WorkTree tree;
+  const std::string copy = tree.MakeFolder("copy");
+  tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\n");
+  tree.MakeCvsFolder("copy/src", ":pserver:anna@old:/cvs\r\n");
+  tree.MakeCvsFolder("copy/src/lib", ":pserver:bert@old:/cvs\n");
+  tree.MakeFolder("copy/doc/CVS");
+  tree.MakeFile("copy/doc/readme.txt", "text");
+  tree.MakeFile("copy/mycvs/Root", ":pserver:anna@old:/cvs\n");
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    SetText(driver.Control(kFolderBox), copy);
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    SetText(driver.Control(kNewBindingBox), ":ext:anna@new:/cvs");
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    ExpectLog(Text(LogBox(driver)), kRebindStart, copy,
+              {"\tModified:\t" + copy + "\\CVS\\root", Examining(copy + "\\src"),
+               "\tModified:\t" + copy + "\\src\\CVS\\root", Examining(copy + "\\src\\lib"),
+               "\tSkipped:\t" + copy + "\\src\\lib\\CVS\\root", Examining(copy + "\\doc"),
+               Examining(copy + "\\mycvs"), "\tModified:\t" + copy + "\\mycvs\\Root"},
+              {"Finished.", "\t3 files processed", "\t1 files skipped", "\t0 errors"});
+  });
+  EXPECT_EQ(tree.Read("copy/CVS/Root"), ":ext:anna@new:/cvs");
+  EXPECT_EQ(tree.Read("copy/src/CVS/Root"), ":ext:anna@new:/cvs");
+  EXPECT_EQ(tree.Read("copy/src/lib/CVS/Root"), ":pserver:bert@old:/cvs\n");
+}
+
+TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
+  WorkTree tree;
+  const std::string work = tree.MakeFolder("work");
+  tree.MakeFile("work/.#.main.c.1.4", "old");
+  tree.MakeFile("work/.#main.c.1.4", "kept");
+  tree.MakeFile("work/CVS/.#.Entries", "old");
+  tree.MakeFile("work/sub/.#.sub.h.1.1", "old");
+  tree.MakeFile("work/sub/locked/.#.held", "old");
+  tree.MakeReadOnly("work/sub/locked/.#.held");
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ChooseOperation(driver, 1);
+    SetText(driver.Control(kFolderBox), work + "\\");
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    ExpectLog(Text(LogBox(driver)), kCleanStart, work,
+              {"\tDeleted:\t" + work + "\\.#.main.c.1.4", Examining(work + "\\CVS"),
+               "\tDeleted:\t" + work + "\\CVS\\.#.Entries", Examining(work + "\\sub"),
+               "\tDeleted:\t" + work + "\\sub\\.#.sub.h.1.1", Examining(work + "\\sub\\locked"),
+               "\tError:\t" + work + "\\sub\\locked\\.#.held"},
+              CleanSummary(3, 1));
+  });
+  EXPECT_FALSE(tree.Exists("work/.#.main.c.1.4"));
+  EXPECT_TRUE(tree.Exists("work/.#main.c.1.4"));
+  EXPECT_TRUE(tree.Exists("work/sub/locked/.#.held"));
+}
+
+// top folders of `each` subfolders under the tree's "big"; returns every folder but "big".
+std::vector<std::string> MakeWideTree(const WorkTree& tree, int top, int each,
+                                      const std::string& prefix = "d") {
+  std::vector<std::string> folders;
+  for (int t = 0; t < top; ++t) {
+    const std::string parent = tree.MakeFolder("big/" + prefix + std::to_string(t));
+    folders.push_back(parent);
+    for (int e = 0; e < each; ++e) {
+      const std::string child = parent + "\\" + prefix + std::to_string(e);
+      CreateDirectoryA(child.c_str(), nullptr);
+      folders.push_back(child);
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> ExaminingLines(const std::vector<std::string>& folders) {
+  std::vector<std::string> lines;
+  for (const std::string& folder : folders) lines.push_back(Examining(folder));
+  return lines;
+}
+
+TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
+  WorkTree tree;
+  const std::vector<std::string> folders =
+      MakeWideTree(tree, 20, 60, "a-folder-with-a-name-long-enough-to-fill-the-log-");
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ChooseOperation(driver, 1);
+    SetText(driver.Control(kFolderBox), tree.Path("big"));
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    const std::string log = Text(LogBox(driver));
+    EXPECT_GT(log.size(), 150000u);
+    ExpectLog(log, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));
+  });
+}
+
+// A cleaning run long enough to act in while it goes on.
+std::vector<std::string> StartLongCleaning(DialogDriver& driver, const WorkTree& tree) {
+  const std::vector<std::string> folders = MakeWideTree(tree, 30, 80);
+  ChooseOperation(driver, 1);
+  SetText(driver.Control(kFolderBox), tree.Path("big"));
+  driver.Click(IDC_NEXT);
+  EXPECT_TRUE(WaitUntil([&] { return driver.Control(IDC_STOP) != nullptr; }));
+  return folders;
+}
+
+size_t CountExamining(const std::string& log) {
+  const std::vector<std::string> lines = Lines(log);
+  return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Examining folder:\t", 0) == 0;
+  });
+}
+
+TEST(RunTest, StopAsksAndOnlyYesStopsTheScan) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    WorkTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      const std::vector<std::string> folders = StartLongCleaning(driver, tree);
+      HWND stop = driver.Control(IDC_STOP);
+      ASSERT_NE(stop, nullptr);
+      EXPECT_EQ(Text(stop), "Stop");
+      EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(stop, GWL_STYLE)), 0x50000000u);
+      const RECT place = driver.RectInDialog(stop);
+      EXPECT_EQ(place.left, 10);
+      EXPECT_EQ(place.top, 291);
+      EXPECT_EQ(place.right - place.left, 70);
+      EXPECT_EQ(place.bottom - place.top, 23);
+      // Back, Next and Exit are out of reach while the scan runs.
+      EXPECT_FALSE(IsWindowEnabled(driver.Control(IDC_BACK)));
+      EXPECT_FALSE(IsWindowEnabled(driver.Control(IDC_NEXT)));
+      EXPECT_FALSE(IsWindowEnabled(driver.Control(IDC_EXIT)));
+
+      driver.Click(IDC_STOP);
+      const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text, "Abort operation?");
+      EXPECT_EQ(box->caption, "request");
+      EXPECT_EQ(box->icon, LoadIconA(nullptr, IDI_QUESTION));
+      EXPECT_EQ(box->buttons, (std::vector<int>{IDYES, IDNO}));
+      box->Press(answer);
+      ASSERT_TRUE(WaitForRunEnd(driver));
+      EXPECT_EQ(driver.Control(IDC_STOP), nullptr);
+      const std::string log = Text(LogBox(driver));
+      if (answer == IDNO) {
+        ExpectLog(log, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));
+      } else {
+        EXPECT_LT(CountExamining(log), folders.size() / 2);
+        EXPECT_EQ(Lines(log).back(), "\t0 errors");
+      }
+    });
+  }
+}
+
+TEST(RunTest, TheCloseBoxIsIgnoredWhileTheScanRuns) {
+  WorkTree tree;
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    const std::vector<std::string> folders = StartLongCleaning(driver, tree);
+    driver.Post(WM_SYSCOMMAND, SC_CLOSE);
+    driver.Post(WM_CLOSE);
+    ASSERT_TRUE(driver.Sync());
+    EXPECT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+    EXPECT_TRUE(driver.OpenMessageBoxes().empty());
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    ExpectLog(Text(LogBox(driver)), kCleanStart, tree.Path("big"), ExaminingLines(folders),
+              CleanSummary(0, 0));
+    EXPECT_TRUE(IsWindowVisible(driver.dialog()));
+  });
+}
+
+TEST(RunTest, QuittingAfterAConfirmedStopEndsOnceTheScanHasUnwound) {
+  WorkTree tree;
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    StartLongCleaning(driver, tree);
+    HWND stop = driver.Control(IDC_STOP);
+    driver.Click(IDC_STOP);
+    const std::optional<MessageBoxView> stopBox = driver.WaitForMessageBox();
+    ASSERT_TRUE(stopBox.has_value());
+    // The close box is pressed right behind the Yes, so the scan is still below the pump.
+    ASSERT_TRUE(driver.OnUiThread([&] {
+      PostMessageA(driver.dialog(), WM_CLOSE, 0, 0);
+      SendMessageA(GetDlgItem(stopBox->window, IDYES), BM_CLICK, 0, 0);
+    }));
+    const std::optional<MessageBoxView> quitBox = driver.WaitForMessageBox();
+    ASSERT_TRUE(quitBox.has_value());
+    EXPECT_EQ(quitBox->text, "Quit Tarnmoss?");
+    EXPECT_TRUE(IsWindow(stop)) << "the scan should still be unwinding";
+    quitBox->Press(IDYES);
+    EXPECT_TRUE(driver.WaitForEnd());
+    EXPECT_FALSE(IsWindow(driver.dialog()));
+    EXPECT_TRUE(driver.OtherVisibleWindows().empty());
+  });
+}
+
+TEST(RunTest, TheFrameworksQuitRequestIsLeftForItsLoop) {
+  WorkTree tree;
+  CWizardDlg dialog;
+  bool postedDuringRun = false;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    StartLongCleaning(driver, tree);
+    ASSERT_TRUE(driver.OnUiThread([&] {
+      postedDuringRun = IsWindow(GetDlgItem(driver.dialog(), IDC_STOP)) != FALSE;
+      PostQuitMessage(7);
+    }));
+    // Only the modal loop, after the run, may take it and end the dialog.
+    EXPECT_TRUE(driver.WaitForEnd());
+  });
+  EXPECT_TRUE(postedDuringRun);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
+enum class UserAction { kClick, kDoubleClick };
+
+// Mouse messages as the system sends them for a click or a double click at the point.
+void PostMouse(HWND window, UserAction action, int x, int y) {
+  const LPARAM point = MAKELPARAM(x, y);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  PostMessageA(window, WM_LBUTTONUP, 0, point);
+  if (action == UserAction::kDoubleClick) {
+    PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    PostMessageA(window, WM_LBUTTONUP, 0, point);
+  }
+}
+
+TEST(RunTest, LogTextLandsAtTheEndWhateverTheUserClickedOrSelected) {
+  for (const UserAction action : {UserAction::kClick, UserAction::kDoubleClick}) {
+    SCOPED_TRACE(action == UserAction::kClick ? "click" : "double click");
+    WorkTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      const std::vector<std::string> folders = StartLongCleaning(driver, tree);
+      HWND log = LogBox(driver);
+      ASSERT_TRUE(WaitUntil([&] { return SendMessageA(log, EM_GETLINECOUNT, 0, 0) > 40; }));
+      PostMouse(log, action, 30, 100);
+      ASSERT_TRUE(driver.Sync());
+      DWORD start = 0, end = 0;
+      SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+      ASSERT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+      if (action == UserAction::kDoubleClick) {
+        EXPECT_LT(start, end);
+      }
+
+      ASSERT_TRUE(WaitForRunEnd(driver));
+      const std::string text = Text(log);
+      ExpectLog(text, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));
+      DWORD startAfter = 0, endAfter = 0;
+      SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&startAfter),
+                   reinterpret_cast<LPARAM>(&endAfter));
+      EXPECT_EQ(startAfter, start);
+      EXPECT_EQ(endAfter, end);
+      EXPECT_LT(end, text.size());
+    });
+  }
+}
+
+TEST(RunTest, TheWholeOfALongBindingIsWritten) {
+  WorkTree tree;
+  const std::string copy = tree.MakeFolder("copy");
+  tree.MakeCvsFolder("copy", "old\n");
+  tree.MakeCvsFolder("copy/sub", "old\n");
+  std::string binding = ":pserver:anna@server:/";
+  while (binding.size() < 1500) binding += "very/long/repository/path/";
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    SetText(driver.Control(kFolderBox), copy);
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    SetText(driver.Control(kNewBindingBox), binding);
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+  });
+  EXPECT_EQ(tree.Read("copy/CVS/Root"), binding);
+  EXPECT_EQ(tree.Read("copy/sub/CVS/Root"), binding);
+}
+
+}  // namespace
+}  // namespace wizard_test

@@ -1,0 +1,205 @@
+#include "tests/wizard/wizard_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/wizard/client_image.h"
+#include "wizard/resource_ids.h"
+
+namespace wizard_test {
+
+namespace {
+
+bool IsTemplateButton(int id) { return id == IDC_EXIT || id == IDC_BACK || id == IDC_NEXT; }
+
+// The title's font, as the dialog makes it.
+HFONT HeadingFont() {
+  return CreateFontA(11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH,
+                     "MS Sans Serif");
+}
+
+// The header band as it looks with this title alone: white, the text right-aligned.
+std::optional<ClientImage> RenderTitle(HWND dialog, int width, const std::string& title) {
+  HDC screen = GetDC(dialog);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, 80);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  HFONT font = HeadingFont();
+  HGDIOBJ oldFont = SelectObject(memory, font);
+  const RECT band{0, 0, width, 80};
+  FillRect(memory, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  // The dialog's background erase leaves the face colour as the text background.
+  SetBkColor(memory, GetSysColor(COLOR_3DFACE));
+  SIZE extent{};
+  GetTextExtentPoint32A(memory, title.c_str(), static_cast<int>(title.size()), &extent);
+  TextOutA(memory, width - extent.cx - 10, 40 - extent.cy / 2, title.c_str(),
+           static_cast<int>(title.size()));
+  SelectObject(memory, oldFont);
+  DeleteObject(font);
+  SelectObject(memory, oldBitmap);
+  ReleaseDC(dialog, screen);
+  DeleteDC(memory);
+  // Read back through a window-less capture of the bitmap.
+  ClientImage image;
+  image.width = width;
+  image.height = 80;
+  HDC reader = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(reader, bitmap);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < width; ++x) image.pixels.push_back(GetPixel(reader, x, y));
+  SelectObject(reader, old);
+  DeleteDC(reader);
+  DeleteObject(bitmap);
+  return image;
+}
+
+ControlRecorder* activeRecorder = nullptr;
+
+}  // namespace
+
+ControlRecorder::ControlRecorder() {
+  activeRecorder = this;
+  createHook_ = SetWindowsHookExA(WH_CBT, OnCreate, nullptr, GetCurrentThreadId());
+  messageHook_ = SetWindowsHookExA(WH_CALLWNDPROC, OnMessage, nullptr, GetCurrentThreadId());
+}
+
+ControlRecorder::~ControlRecorder() {
+  UnhookWindowsHookEx(createHook_);
+  UnhookWindowsHookEx(messageHook_);
+  activeRecorder = nullptr;
+}
+
+std::optional<ControlRecorder::Made> ControlRecorder::Find(HWND window) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = made_.find(window);
+  if (found == made_.end()) return std::nullopt;
+  return found->second;
+}
+
+LRESULT CALLBACK ControlRecorder::OnCreate(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && activeRecorder != nullptr) {
+    const CREATESTRUCTA& create = *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+    std::lock_guard<std::mutex> lock(activeRecorder->mutex_);
+    activeRecorder->made_[reinterpret_cast<HWND>(wParam)] = {
+        static_cast<DWORD>(create.style),
+        {create.x, create.y, create.x + create.cx, create.y + create.cy}};
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK ControlRecorder::OnMessage(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT& message = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message.message == WM_WINDOWPOSCHANGING && activeRecorder != nullptr) {
+    const WINDOWPOS& pos = *reinterpret_cast<const WINDOWPOS*>(message.lParam);
+    // A move that places and sizes, as MoveWindow does; a control resizing itself keeps its place.
+    if (!(pos.flags & (SWP_NOMOVE | SWP_NOSIZE))) {
+      std::lock_guard<std::mutex> lock(activeRecorder->mutex_);
+      const auto found = activeRecorder->made_.find(message.hwnd);
+      if (found != activeRecorder->made_.end())
+        found->second.place = {pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::vector<HWND> PageControls(const DialogDriver& driver) {
+  std::vector<HWND> controls;
+  for (HWND child : driver.Children())
+    if (!IsTemplateButton(GetDlgCtrlID(child))) controls.push_back(child);
+  return controls;
+}
+
+void ExpectPage(const DialogDriver& driver, const ControlRecorder& recorder,
+                const std::vector<PageControl>& expected) {
+  std::vector<int> ids;
+  for (HWND control : PageControls(driver)) ids.push_back(GetDlgCtrlID(control));
+  std::vector<int> expectedIds;
+  for (const PageControl& control : expected) expectedIds.push_back(control.id);
+  std::sort(ids.begin(), ids.end());
+  std::sort(expectedIds.begin(), expectedIds.end());
+  EXPECT_EQ(ids, expectedIds);
+  for (const PageControl& control : expected) {
+    SCOPED_TRACE(control.id);
+    HWND window = driver.Control(control.id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WindowClass(window), control.className);
+    const std::optional<ControlRecorder::Made> made = recorder.Find(window);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->style, control.style);
+    const RECT place{control.x, control.y, control.x + control.width, control.y + control.height};
+    EXPECT_TRUE(EqualRect(&made->place, &place))
+        << made->place.left << "," << made->place.top << " to " << made->place.right << ","
+        << made->place.bottom;
+    // Where the control keeps the size it was given, it shows there.
+    if (control.className != std::string("ComboBox")) {
+      const RECT shown = driver.RectInDialog(window);
+      EXPECT_TRUE(EqualRect(&shown, &place));
+    }
+    if (control.text) {
+      EXPECT_EQ(Text(window), *control.text);
+    }
+  }
+}
+
+void ExpectTitle(DialogDriver& driver, const std::string& title) {
+  const std::optional<ClientImage> painted = driver.CaptureClient();
+  ASSERT_TRUE(painted.has_value());
+  const std::optional<ClientImage> expected = RenderTitle(driver.dialog(), painted->width, title);
+  // Inside the band's frame and right of the logo, which covers a title that reaches it.
+  int differing = 0;
+  for (int y = 1; y < 79; ++y)
+    for (int x = 100; x < painted->width - 1; ++x)
+      if (painted->At(x, y) != expected->At(x, y)) ++differing;
+  // Where the text stands tells a wrong title from a wrong font.
+  const RECT band{100, 1, painted->width - 1, 79};
+  const COLORREF face = GetSysColor(COLOR_3DFACE);
+  const RECT none{};
+  const RECT paintedAt = painted->InkBounds(band, RGB(255, 255, 255)).value_or(none);
+  const RECT expectedAt = expected->InkBounds(band, RGB(255, 255, 255)).value_or(none);
+  EXPECT_EQ(differing, 0) << "title \"" << title << "\" painted from x " << paintedAt.left << " to "
+                          << paintedAt.right << ", expected from " << expectedAt.left << " to "
+                          << expectedAt.right << " on " << std::hex << face;
+}
+
+std::string Text(HWND window) { return WindowText(window); }
+
+void SetText(HWND window, const std::string& text) {
+  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ChooseOperation(const DialogDriver& driver, int index) {
+  HWND box = driver.Control(IDC_OPERATION);
+  SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageA(box, CB_SETCURSEL, index, 0);
+  SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+bool ClickAndSync(DialogDriver& driver, int id) {
+  driver.Click(id);
+  return driver.Sync();
+}
+
+HWND LogBox(const DialogDriver& driver) {
+  for (HWND control : PageControls(driver))
+    if (GetWindowLongA(control, GWL_STYLE) & ES_MULTILINE) return control;
+  return nullptr;
+}
+
+bool WaitForRunEnd(const DialogDriver& driver) {
+  return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; });
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace wizard_test

@@ -1,0 +1,188 @@
+// The pages of the wizard's steps, the run controls and the run of a final step.
+
+#include <utility>
+
+#include "engine/runs.h"
+#include "wizard/message_pump.h"
+#include "wizard/resource_ids.h"
+#include "wizard/run_log.h"
+#include "wizard/wizard_dlg.h"
+
+namespace {
+
+constexpr DWORD kStaticStyle = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kTextBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+constexpr DWORD kReadOnlyTextBoxStyle = kTextBoxStyle | ES_READONLY;
+constexpr DWORD kLogBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                               ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+constexpr DWORD kDropDownListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL |
+                                     WS_TABSTOP | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL;
+constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE;
+static_assert(kStaticStyle == 0x50000000 && kTextBoxStyle == 0x508000C0 &&
+              kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B008C4 &&
+              kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50000000);
+
+// The log box takes far more than an edit control's default limit.
+constexpr UINT kLogTextLimit = 0x7FFFFFFF;
+
+const char* const kDescriptions[] = {
+    "    This operation allows to change server bindings of working copy of files. The program "
+    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n"
+    "    Changing some parts of CVSROOT you can change username, protocol, server address and "
+    "path.",
+    "    Deleting some unnecessary temporary files you can gain some space on you local file "
+    "system. Such temporary files can appears during certain CVS operations like merge or "
+    "updating.\n",
+};
+
+// The move puts every control at its place; the rectangle it is created on is not seen.
+constexpr RECT kPlaceholder = {0, 0, 10, 10};
+
+// One creation per control kind; an edit box's text is set right after it exists.
+void CreateWindowOf(fw::CStatic& control, fw::CWnd* parent, UINT id, DWORD style,
+                    const std::string& text) {
+  control.Create(text, style, kPlaceholder, parent, id);
+}
+void CreateWindowOf(fw::CButton& control, fw::CWnd* parent, UINT id, DWORD style,
+                    const std::string& text) {
+  control.Create(text, style, kPlaceholder, parent, id);
+}
+void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style) {
+  control.Create(style, kPlaceholder, parent, id);
+}
+void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style,
+                    const std::string& text) {
+  control.Create(style, kPlaceholder, parent, id);
+  control.SetWindowText(text);
+}
+void CreateWindowOf(fw::CComboBox& control, fw::CWnd* parent, UINT id, DWORD style) {
+  control.Create(style, kPlaceholder, parent, id);
+}
+
+// Every page control is made the same way: created, given the control font, moved.
+template <typename Control, typename... CreateArgs>
+std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, int x, int y, int width,
+                                     int height, UINT id, CreateArgs&&... createArgs) {
+  auto control = std::make_unique<Control>();
+  CreateWindowOf(*control, parent, id, std::forward<CreateArgs>(createArgs)...);
+  control->SetFont(font, true);
+  control->MoveWindow(x, y, width, height, true);
+  return control;
+}
+
+}  // namespace
+
+template <typename Control, typename... CreateArgs>
+Control* CWizardDlg::AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs) {
+  auto control = MakeControl<Control>(this, controlFont_.get(), x, y, width, height,
+                                      std::forward<CreateArgs>(createArgs)...);
+  Control* placed = control.get();
+  pageControls_.push_back(std::move(control));
+  return placed;
+}
+
+void CWizardDlg::ClearPageControls() {
+  for (auto& control : pageControls_) control.reset();
+  pageControls_.clear();
+  operationBox_ = nullptr;
+  description_ = nullptr;
+  textEntry_ = nullptr;
+  browseButton_ = nullptr;
+  logBox_ = nullptr;
+}
+
+void CWizardDlg::ShowStep() {
+  ClearPageControls();
+  const bool rebinding = job.operation == tarnmoss::kChangeRoot;
+  const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
+  // Step 2 is the rebinding run's, whatever the operation; Next only reaches it for rebinding.
+  const bool cleaningRun = step == 1 && cleaning;
+  const bool rebindingRun = step == 2 && (rebinding || cleaning);
+  // Only read where the operation is known to be one of the two.
+  const auto name = [this] { return job.operationNames[job.operation]; };
+
+  if (step == 0) {
+    backButton_.EnableWindow(false);
+    nextButton_.EnableWindow(true);
+    title_ = "Choose operation";
+    Invalidate(true);
+    operationBox_ = AddControl<fw::CComboBox>(10, 100, 200, 50, IDC_OPERATION, kDropDownListStyle);
+    for (const std::string& operationName : job.operationNames)
+      operationBox_->AddString(operationName);
+    operationBox_->SetCurSel(job.operation);
+    description_ = AddControl<fw::CStatic>(10, 130, 400, 70, nextControlId++, kStaticStyle, "");
+    OnOperationCloseUp();
+    AddControl<fw::CStatic>(10, 220, 400, 20, nextControlId++, kStaticStyle,
+                            "Choose root folder managed by CVS for processing.");
+    textEntry_ =
+        AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kTextBoxStyle, job.folder);
+    browseButton_ =
+        AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, "Browse");
+  } else if (step == 1 && rebinding) {
+    backButton_.EnableWindow(true);
+    nextButton_.EnableWindow(true);
+    title_ = name() + " (prepare)";
+    Invalidate(true);
+    AddControl<fw::CStatic>(10, 105, 180, 20, nextControlId++, kStaticStyle, "Current CVSROOT: ");
+    fw::CEdit* currentBox =
+        AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
+    AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, "New CVSROOT: ");
+    textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kTextBoxStyle);
+    // The page list holds the new box before its label.
+    std::swap(pageControls_[2], pageControls_[3]);
+    const std::string proposal = tarnmoss::PrepareRebind(job);
+    currentBox->SetWindowText(proposal);
+    textEntry_->SetWindowText(proposal);
+  } else if (cleaningRun || rebindingRun) {
+    nextButton_.EnableWindow(false);
+    if (cleaningRun) {
+      CreateRunControls();
+      title_ = name() + " (final operation) ";
+      Invalidate(true);
+    } else {
+      title_ = name() + " (Final operation) ";
+      Invalidate(true);
+      CreateRunControls();
+    }
+  }
+  // The new controls stand where the old page's were: all of them paint once more after the
+  // band, or the band's paint can leave parts of them blank.
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  if (!cleaningRun && !rebindingRun) return;
+
+  RunLog log(*logBox_);
+  MessagePump pump(m_hWnd, log);
+  const tarnmoss::AfterScan afterScan = [this, &log] {
+    log.Flush();
+    stopButton_.reset();
+  };
+  runActive_ = true;
+  if (cleaningRun)
+    tarnmoss::RunClean(job, log, pump, afterScan);
+  else
+    tarnmoss::RunRebind(job, log, pump, afterScan);
+  log.Flush();
+  runActive_ = false;
+  // The user confirmed quitting while the run unwound: only now may the window go.
+  if (quitPending_) {
+    DestroyWindow();
+    return;
+  }
+  backButton_.EnableWindow(true);
+  exitButton_.EnableWindow(true);
+}
+
+void CWizardDlg::CreateRunControls() {
+  backButton_.EnableWindow(false);
+  exitButton_.EnableWindow(false);
+  logBox_ = AddControl<fw::CEdit>(0, 79, 480, 200, nextControlId++, kLogBoxStyle);
+  logBox_->SetLimitText(kLogTextLimit);
+  stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), 10, 291, 70, 23, IDC_STOP,
+                                         kPushButtonStyle, "Stop");
+}
+
+void CWizardDlg::OnOperationCloseUp() {
+  job.operation = operationBox_->GetCurSel();
+  if (job.operation == 0 || job.operation == 1)
+    description_->SetWindowText(kDescriptions[job.operation]);
+}
