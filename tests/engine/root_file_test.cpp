@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "engine/job_record.h"
-#include "tests/engine/temp_tree.h"
 #include "tests/engine/test_hooks.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_tree.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -7,8 +7,9 @@
 
 #include "engine/job_record.h"
 #include "platform/fs.h"
-#include "tests/engine/temp_tree.h"
 #include "tests/engine/test_hooks.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_tree.h"
 
 #ifdef _WIN32
 #include <windows.h>

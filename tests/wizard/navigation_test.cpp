@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
-#include "tests/wizard/work_tree.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
 namespace wizard_test {
 namespace {
+
+using tarnmoss::testing::TempTree;
 
 constexpr int kFolderBox = 3002;
 
@@ -23,14 +25,14 @@ struct RefusedFolder {
 };
 
 // A file whose path is as long as the platform allows, and a text that only begins with it.
-std::string LongestFilePath(const WorkTree& tree) {
+std::string LongestFilePath(const TempTree& tree) {
   const std::string folder = tree.MakeFolder("long");
   const std::string path = folder + "\\" + std::string(MAX_PATH - 1 - folder.size() - 1, 'f');
   return tree.MakeFile("long/" + path.substr(folder.size() + 1), "x");
 }
 
 TEST(NavigationTest, RefusedFoldersShowTheirMessageAndKeepTheStep) {
-  WorkTree tree;
+  TempTree tree;
   const std::string plain = tree.MakeFolder("plain");
   const std::string longest = LongestFilePath(tree);
   ASSERT_EQ(longest.size(), MAX_PATH - 1u);
@@ -72,7 +74,7 @@ TEST(NavigationTest, RefusedFoldersShowTheirMessageAndKeepTheStep) {
 }
 
 TEST(NavigationTest, AFolderWithoutCvsIsGoodForCleaning) {
-  WorkTree tree;
+  TempTree tree;
   const std::string plain = tree.MakeFolder("plain");
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {

@@ -5,22 +5,25 @@
 
 #include <algorithm>
 
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
-#include "tests/wizard/work_tree.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
 namespace wizard_test {
 namespace {
 
+using tarnmoss::testing::ExaminingLine;
+using tarnmoss::testing::Lines;
+using tarnmoss::testing::TempTree;
+
 constexpr int kFolderBox = 3002;
 constexpr int kNewBindingBox = 3006;
 
 const char* const kCleanStart = "Starting deleting of temporary files:";
 const char* const kRebindStart = "Starting changing CVSROOT:";
-
-std::string Examining(const std::string& folder) { return "Examining folder:\t" + folder; }
 
 // The log: its start text, the chosen folder's line, the other scan lines in the order the
 // directory search gives them, a blank line and the summary.
@@ -31,7 +34,7 @@ void ExpectLog(const std::string& log, const char* start, const std::string& fol
   ASSERT_GE(lines.size(), fixed) << log;
   EXPECT_EQ(lines[0], start);
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], Examining(folder));
+  EXPECT_EQ(lines[2], ExaminingLine(folder));
   EXPECT_EQ(std::vector<std::string>(lines.end() - summary.size(), lines.end()), summary);
   EXPECT_EQ(lines[lines.size() - summary.size() - 1], "");
   std::vector<std::string> scanned(lines.begin() + 3, lines.end() - summary.size() - 1);
@@ -48,7 +51,7 @@ std::vector<std::string> CleanSummary(int deleted, int errors) {
 }
 
 TEST(RunTest, RebindingRewritesMatchingRootFilesAndLogsEachOne) {
-  WorkTree tree;
+  TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
   tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\n");
   tree.MakeCvsFolder("copy/src", ":pserver:anna@old:/cvs\r\n");
@@ -64,19 +67,19 @@ TEST(RunTest, RebindingRewritesMatchingRootFilesAndLogsEachOne) {
     ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
     ASSERT_TRUE(WaitForRunEnd(driver));
     ExpectLog(Text(LogBox(driver)), kRebindStart, copy,
-              {"\tModified:\t" + copy + "\\CVS\\root", Examining(copy + "\\src"),
-               "\tModified:\t" + copy + "\\src\\CVS\\root", Examining(copy + "\\src\\lib"),
-               "\tSkipped:\t" + copy + "\\src\\lib\\CVS\\root", Examining(copy + "\\doc"),
-               Examining(copy + "\\mycvs"), "\tModified:\t" + copy + "\\mycvs\\Root"},
+              {"\tModified:\t" + copy + "\\CVS\\root", ExaminingLine(copy + "\\src"),
+               "\tModified:\t" + copy + "\\src\\CVS\\root", ExaminingLine(copy + "\\src\\lib"),
+               "\tSkipped:\t" + copy + "\\src\\lib\\CVS\\root", ExaminingLine(copy + "\\doc"),
+               ExaminingLine(copy + "\\mycvs"), "\tModified:\t" + copy + "\\mycvs\\Root"},
               {"Finished.", "\t3 files processed", "\t1 files skipped", "\t0 errors"});
   });
-  EXPECT_EQ(tree.Read("copy/CVS/Root"), ":ext:anna@new:/cvs");
-  EXPECT_EQ(tree.Read("copy/src/CVS/Root"), ":ext:anna@new:/cvs");
-  EXPECT_EQ(tree.Read("copy/src/lib/CVS/Root"), ":pserver:bert@old:/cvs\n");
+  EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), ":ext:anna@new:/cvs");
+  EXPECT_EQ(tree.ReadBytes("copy/src/CVS/Root"), ":ext:anna@new:/cvs");
+  EXPECT_EQ(tree.ReadBytes("copy/src/lib/CVS/Root"), ":pserver:bert@old:/cvs\n");
 }
 
 TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
-  WorkTree tree;
+  TempTree tree;
   const std::string work = tree.MakeFolder("work");
   tree.MakeFile("work/.#.main.c.1.4", "old");
   tree.MakeFile("work/.#main.c.1.4", "kept");
@@ -91,9 +94,9 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
     ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
     ASSERT_TRUE(WaitForRunEnd(driver));
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
-              {"\tDeleted:\t" + work + "\\.#.main.c.1.4", Examining(work + "\\CVS"),
-               "\tDeleted:\t" + work + "\\CVS\\.#.Entries", Examining(work + "\\sub"),
-               "\tDeleted:\t" + work + "\\sub\\.#.sub.h.1.1", Examining(work + "\\sub\\locked"),
+              {"\tDeleted:\t" + work + "\\.#.main.c.1.4", ExaminingLine(work + "\\CVS"),
+               "\tDeleted:\t" + work + "\\CVS\\.#.Entries", ExaminingLine(work + "\\sub"),
+               "\tDeleted:\t" + work + "\\sub\\.#.sub.h.1.1", ExaminingLine(work + "\\sub\\locked"),
                "\tError:\t" + work + "\\sub\\locked\\.#.held"},
               CleanSummary(3, 1));
   });
@@ -103,7 +106,7 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
 }
 
 // top folders of `each` subfolders under the tree's "big"; returns every folder but "big".
-std::vector<std::string> MakeWideTree(const WorkTree& tree, int top, int each,
+std::vector<std::string> MakeWideTree(const TempTree& tree, int top, int each,
                                       const std::string& prefix = "d") {
   std::vector<std::string> folders;
   for (int t = 0; t < top; ++t) {
@@ -120,12 +123,12 @@ std::vector<std::string> MakeWideTree(const WorkTree& tree, int top, int each,
 
 std::vector<std::string> ExaminingLines(const std::vector<std::string>& folders) {
   std::vector<std::string> lines;
-  for (const std::string& folder : folders) lines.push_back(Examining(folder));
+  for (const std::string& folder : folders) lines.push_back(ExaminingLine(folder));
   return lines;
 }
 
 TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
-  WorkTree tree;
+  TempTree tree;
   const std::vector<std::string> folders =
       MakeWideTree(tree, 20, 60, "a-folder-with-a-name-long-enough-to-fill-the-log-");
   CWizardDlg dialog;
@@ -141,7 +144,7 @@ TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
 }
 
 // A cleaning run long enough to act in while it goes on.
-std::vector<std::string> StartLongCleaning(DialogDriver& driver, const WorkTree& tree) {
+std::vector<std::string> StartLongCleaning(DialogDriver& driver, const TempTree& tree) {
   const std::vector<std::string> folders = MakeWideTree(tree, 30, 80);
   ChooseOperation(driver, 1);
   SetText(driver.Control(kFolderBox), tree.Path("big"));
@@ -153,14 +156,14 @@ std::vector<std::string> StartLongCleaning(DialogDriver& driver, const WorkTree&
 size_t CountExamining(const std::string& log) {
   const std::vector<std::string> lines = Lines(log);
   return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("Examining folder:\t", 0) == 0;
+    return line.rfind(ExaminingLine(""), 0) == 0;
   });
 }
 
 TEST(RunTest, StopAsksAndOnlyYesStopsTheScan) {
   for (const int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer == IDYES ? "yes" : "no");
-    WorkTree tree;
+    TempTree tree;
     CWizardDlg dialog;
     DialogDriver::Run(dialog, [&](DialogDriver& driver) {
       const std::vector<std::string> folders = StartLongCleaning(driver, tree);
@@ -200,7 +203,7 @@ TEST(RunTest, StopAsksAndOnlyYesStopsTheScan) {
 }
 
 TEST(RunTest, TheCloseBoxIsIgnoredWhileTheScanRuns) {
-  WorkTree tree;
+  TempTree tree;
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     const std::vector<std::string> folders = StartLongCleaning(driver, tree);
@@ -217,7 +220,7 @@ TEST(RunTest, TheCloseBoxIsIgnoredWhileTheScanRuns) {
 }
 
 TEST(RunTest, QuittingAfterAConfirmedStopEndsOnceTheScanHasUnwound) {
-  WorkTree tree;
+  TempTree tree;
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     StartLongCleaning(driver, tree);
@@ -242,7 +245,7 @@ TEST(RunTest, QuittingAfterAConfirmedStopEndsOnceTheScanHasUnwound) {
 }
 
 TEST(RunTest, TheFrameworksQuitRequestIsLeftForItsLoop) {
-  WorkTree tree;
+  TempTree tree;
   CWizardDlg dialog;
   bool postedDuringRun = false;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
@@ -276,7 +279,7 @@ void PostMouse(HWND window, UserAction action, int x, int y) {
 TEST(RunTest, LogTextLandsAtTheEndWhateverTheUserClickedOrSelected) {
   for (const UserAction action : {UserAction::kClick, UserAction::kDoubleClick}) {
     SCOPED_TRACE(action == UserAction::kClick ? "click" : "double click");
-    WorkTree tree;
+    TempTree tree;
     CWizardDlg dialog;
     DialogDriver::Run(dialog, [&](DialogDriver& driver) {
       const std::vector<std::string> folders = StartLongCleaning(driver, tree);
@@ -306,7 +309,7 @@ TEST(RunTest, LogTextLandsAtTheEndWhateverTheUserClickedOrSelected) {
 }
 
 TEST(RunTest, TheWholeOfALongBindingIsWritten) {
-  WorkTree tree;
+  TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
   tree.MakeCvsFolder("copy", "old\n");
   tree.MakeCvsFolder("copy/sub", "old\n");
@@ -320,8 +323,8 @@ TEST(RunTest, TheWholeOfALongBindingIsWritten) {
     ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
     ASSERT_TRUE(WaitForRunEnd(driver));
   });
-  EXPECT_EQ(tree.Read("copy/CVS/Root"), binding);
-  EXPECT_EQ(tree.Read("copy/sub/CVS/Root"), binding);
+  EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), binding);
+  EXPECT_EQ(tree.ReadBytes("copy/sub/CVS/Root"), binding);
 }
 
 }  // namespace

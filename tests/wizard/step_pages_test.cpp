@@ -4,14 +4,16 @@
 
 #include <mutex>
 
+#include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
-#include "tests/wizard/work_tree.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
 namespace wizard_test {
 namespace {
+
+using tarnmoss::testing::TempTree;
 
 const char* const kRebindName = "Change CVSROOT (server binding)";
 const char* const kCleanName = "Clean unnecessary temporary files";
@@ -72,7 +74,7 @@ void ExpectOperationBox(const DialogDriver& driver, int selected) {
 }
 
 TEST(StepPagesTest, RebindingForwardAndBackRebuildsEveryPageWithNewIds) {
-  WorkTree tree;
+  TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
   tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\r\n");
   tree.MakeCvsFolder("copy/sub", ":pserver:anna@old:/cvs\n");
@@ -117,7 +119,7 @@ TEST(StepPagesTest, RebindingForwardAndBackRebuildsEveryPageWithNewIds) {
 }
 
 TEST(StepPagesTest, CleaningGoesFromTheFirstStepStraightToItsRun) {
-  WorkTree tree;
+  TempTree tree;
   const std::string folder = tree.MakeFolder("plain");
   ControlRecorder recorder;
   CWizardDlg dialog;
@@ -187,7 +189,7 @@ class DestroyRecorder {
 DestroyRecorder* DestroyRecorder::active_ = nullptr;
 
 TEST(StepPagesTest, PageControlsGoInTheOrderOfThePageList) {
-  WorkTree tree;
+  TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
   tree.MakeCvsFolder("copy", "binding\n");
   CWizardDlg dialog;

@@ -191,15 +191,4 @@ bool WaitForRunEnd(const DialogDriver& driver) {
   return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; });
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 }  // namespace wizard_test

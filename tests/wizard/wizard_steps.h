@@ -69,7 +69,5 @@ bool ClickAndSync(DialogDriver& driver, int id);
 HWND LogBox(const DialogDriver& driver);
 // Waits until the final step's run is over: Back comes back.
 bool WaitForRunEnd(const DialogDriver& driver);
-// The text split after each CR LF; a last line without one is a line too.
-std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace wizard_test

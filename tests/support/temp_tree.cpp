@@ -1,4 +1,4 @@
-#include "tests/engine/temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +24,7 @@ TempTree::TempTree() {
   std::random_device random;
   // Runs of the suite may overlap (native and Wine at once): take a name nobody holds.
   for (;;) {
-    const stdfs::path candidate = base / ("tarnmoss-engine-" + std::to_string(random()));
+    const stdfs::path candidate = base / ("tarnmoss-test-" + std::to_string(random()));
     if (stdfs::create_directory(candidate)) {
       root_ = candidate.string();
       break;
@@ -63,6 +63,12 @@ std::string TempTree::MakeFile(std::string_view relative, std::string_view bytes
   file.close();
   if (!file) throw std::runtime_error("cannot write " + path);
   return path;
+}
+
+std::string TempTree::MakeCvsFolder(std::string_view relative, std::string_view binding) const {
+  const std::string admin = relative.empty() ? "CVS" : std::string(relative) + "/CVS";
+  MakeFile(admin + "/Entries", "D\n");
+  return MakeFile(admin + "/Root", binding);
 }
 
 void TempTree::MakeReadOnly(std::string_view relative) const {

@@ -21,6 +21,9 @@ class TempTree {
   // Each makes its missing parent folders and returns the full path.
   std::string MakeFolder(std::string_view relative) const;
   std::string MakeFile(std::string_view relative, std::string_view bytes) const;
+  // A CVS administrative folder in the folder, its Root file holding the binding; returns the
+  // Root file's path.
+  std::string MakeCvsFolder(std::string_view relative, std::string_view binding) const;
 
   void MakeReadOnly(std::string_view relative) const;
   bool IsReadOnly(std::string_view relative) const;
