@@ -18,8 +18,10 @@ poll() {
   done
 }
 
-start_tarnmoss() {
-  "$wine_run" "$prefix" "$exe" >/dev/null 2>&1 &
+# Its output goes to the file, or nowhere: a Wine server it starts would hold a test's output open.
+# shellcheck disable=SC2120  # the log file is optional
+start_tarnmoss() {  # [LOG_FILE]
+  "$wine_run" "$prefix" "$exe" >"${1:-/dev/null}" 2>&1 &
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT
   poll 90 shown Tarnmoss || fail "the Tarnmoss window did not appear"
@@ -64,13 +66,19 @@ screenshot() {  # FILE
   poll 10 grab_again "$1" || fail "the window kept changing"
   rm -f "$previous"
 }
-# Exit, then Yes to "Quit Tarnmoss?"; Exit is out of reach until a run is over.
-quit_tarnmoss() {
+# Exit, until its question "Quit Tarnmoss?" shows; Exit is out of reach until a run is over.
+ask_to_quit() {
   click Tarnmoss 1002
   poll 30 shown Request || fail "Exit showed no question"
+}
+answer_request() {  # BUTTON_ID
   # Keystrokes do not reach a message box on a bare X server; a click on its button does.
   xdotool windowfocus "$(find_window Request)"
-  click Request 6
+  click Request "$1"
+}
+quit_tarnmoss() {
+  ask_to_quit
+  answer_request 6  # Yes
   poll 30 ended || fail "Yes left the program running"
   trap - EXIT
 }
