@@ -1,0 +1,11 @@
+# The mingw-w64 cross toolchain for TARNMOSS_MINGW_ARCH (x86_64 or i686).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${TARNMOSS_MINGW_ARCH})
+# The posix thread model: the default win32 one has no std::mutex, which GoogleTest needs.
+set(CMAKE_C_COMPILER ${TARNMOSS_MINGW_ARCH}-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARNMOSS_MINGW_ARCH}-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER ${TARNMOSS_MINGW_ARCH}-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNMOSS_MINGW_ARCH}-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
