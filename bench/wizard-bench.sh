@@ -5,13 +5,14 @@
 # ratio; fails when the wizard takes more than 1.2 times what the command line does. One more
 # wizard run, untimed, is watched from outside: how long the log ever stood still while the run
 # went on; fails when that passes a quarter of a second.
-# Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3)
+# Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3;
+#        TARNMOSS_WIZARD and TARNMOSS_CLI name other builds of the two programs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=${1:-100000}
 build=$PWD/build/win64
 cli=${TARNMOSS_CLI:-$build/tarnmoss-cli.exe}
-exe=$build/Tarnmoss.exe
+exe=${TARNMOSS_WIZARD:-$build/Tarnmoss.exe}
 probe_exe=$build/tests/wizard/window_probe.exe
 prefix=$build/wineprefix
 limit=1.2
