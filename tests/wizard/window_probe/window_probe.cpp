@@ -26,7 +26,7 @@ LRESULT LineCount(HWND box) {
 
 int PrintGaps(HWND window, int logId, int whileId) {
   // Often enough to see a quarter of a second, seldom enough to leave the window its time.
-  constexpr DWORD kSampleInterval = 10;
+  constexpr DWORD kSampleInterval = 25;
   HWND log = nullptr;
   for (DWORD waited = 0; (log = GetDlgItem(window, logId)) == nullptr; waited += kSampleInterval) {
     if (waited > 60000) return 1;
