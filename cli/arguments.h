@@ -1,6 +1,7 @@
 #pragma once
-// The command line of tarnmoss-cli: one command word and its operands.
+// The command line of tarnmoss-cli: one command word, its options and its operands.
 
+#include <optional>
 #include <string>
 
 namespace tarnmoss::cli {
@@ -12,6 +13,8 @@ struct Command {
   std::string folder;
   // Rebinding only, exactly as typed.
   std::string newRoot;
+  // Rebinding only: the binding to replace, named instead of read from the folder.
+  std::optional<std::string> fromRoot;
 };
 
 // Fills the command from argv; on a usage error returns false and says why in the message.

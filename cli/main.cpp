@@ -9,6 +9,7 @@
 #include "cli/text_log.h"
 #include "engine/folder_check.h"
 #include "engine/runs.h"
+#include "platform/fs.h"
 
 namespace tarnmoss::cli {
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kExitRunErrors = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 // The checks of the wizard's first step; a failure's message goes to stderr.
 bool FolderPasses(JobRecord& job, const std::string& typed) {
@@ -29,6 +29,7 @@ bool FolderPasses(JobRecord& job, const std::string& typed) {
 int RunJob(const Command& command) {
   JobRecord job;
   job.operation = command.kind == CommandKind::kClean ? kCleanTempFiles : kChangeRoot;
+  job.currentRootNamed = command.fromRoot.has_value();
   if (!FolderPasses(job, command.folder)) return kExitUsage;
   if (command.kind == CommandKind::kShow) {
     WriteOwnText(stdout, PrepareRebind(job) + "\n");
@@ -40,11 +41,14 @@ int RunJob(const Command& command) {
   if (command.kind == CommandKind::kClean) {
     RunClean(job, log, pump);
   } else {
-    PrepareRebind(job);
+    if (command.fromRoot)
+      job.currentRoot = *command.fromRoot;
+    else
+      PrepareRebind(job);
     job.newRoot = command.newRoot;
     RunRebind(job, log, pump);
   }
-  if (Interrupted()) return kExitInterrupted;
+  if (InterruptStatus() != 0) return InterruptStatus();
   return job.errorCount == 0 ? 0 : kExitRunErrors;
 }
 
@@ -72,6 +76,7 @@ int RunCommandLine(int argc, const char* const* argv) {
 }  // namespace tarnmoss::cli
 
 int main(int argc, char** argv) {
+  tarnmoss::fs::RaiseOpenFileLimit();
   tarnmoss::cli::PrepareStdout();
   const int status = tarnmoss::cli::RunCommandLine(argc, argv);
   // Output lost on the way counts as an error of the run.

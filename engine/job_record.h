@@ -31,6 +31,10 @@ struct JobRecord {
   int operation = kChangeRoot;
   // First line of the chosen folder's Root file as read, line feed included.
   std::string currentRoot;
+  // True when the user named the binding to replace instead of the chosen folder's Root file:
+  // the folder then need not be a working copy, and a first line matches the named binding
+  // with or without a line end.
+  bool currentRootNamed = false;
   // What matching Root files are rewritten with, without a line end.
   std::string newRoot;
   // The chosen folder, without trailing separators.

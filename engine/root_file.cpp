@@ -1,9 +1,7 @@
 #include "engine/root_file.h"
 
-#include <cstring>
-
+#include "engine/log_text.h"
 #include "engine/text.h"
-#include "platform/fs.h"
 
 namespace tarnmoss {
 
@@ -16,54 +14,112 @@ bool EndsFirstLine(const char* data, std::size_t size) {
   return false;
 }
 
+bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
+  if (line.status != FirstLine::Status::kRead) return false;
+  const std::string& text = line.text;
+  if (text == job.currentRoot) return true;
+  return job.currentRootNamed && text.size() == job.currentRoot.size() + 1 && text.back() == '\n' &&
+         text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
+}
+
 }  // namespace
 
-std::optional<std::string> ReadFirstLine(const std::string& path) {
-  fs::File file(path, fs::File::Mode::kRead);
-  if (!file.IsOpen()) return std::nullopt;
+EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
+                          std::initializer_list<const char*> usualSpellings) {
+  for (const char* spelling : usualSpellings)
+    if (folder.Has(spelling)) return {EntryLookup::Result::kFound, spelling};
+  std::vector<fs::DirEntry> entries;
+  if (!folder.List(entries)) return {EntryLookup::Result::kUnlistable, {}};
+  for (fs::DirEntry& entry : entries)
+    if (EqualsIgnoringCase(entry.name, name))
+      return {EntryLookup::Result::kFound, std::move(entry.name)};
+  return {EntryLookup::Result::kAbsent, {}};
+}
+
+FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::size_t limit) {
+  FirstLine line;
+  fs::File file(folder, name);
+  if (!file.IsOpen()) {
+    line.status = FirstLine::Status::kUnreadable;
+    return line;
+  }
+  // Only the CR LF that ends it shrinks a first line as it is decoded, so a raw line longer
+  // than the limit and that pair is too long whatever follows.
+  const std::size_t rawLimit = limit + 2;
   std::string raw;
-  char chunk[512];
+  char chunk[4096];
   for (;;) {
     const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) return std::nullopt;
+    if (got < 0) {
+      line.status = FirstLine::Status::kUnreadable;
+      return line;
+    }
     if (got == 0) break;
     raw.append(chunk, static_cast<std::size_t>(got));
-    if (EndsFirstLine(chunk, static_cast<std::size_t>(got))) break;
+    if (EndsFirstLine(chunk, static_cast<std::size_t>(got)) || raw.size() > rawLimit) break;
   }
-  return DecodeFirstLine(raw);
+  line.text = DecodeFirstLine(raw);
+  line.status = FirstLine::Status::kRead;
+  if (line.text.size() > limit) {
+    line.status = FirstLine::Status::kTooLong;
+    line.text.clear();
+  }
+  return line;
 }
 
-bool WriteRootFile(const std::string& path, const std::string& text) {
-  if (fs::IsReadOnly(path)) {
-    if (!fs::ClearAttributes(path)) return false;
-  } else if (fs::IsHiddenOrSystem(path)) {
-    return false;
-  }
-  fs::File file(path, fs::File::Mode::kTruncateExisting);
-  if (!file.IsOpen()) return false;
-  const std::string encoded = EncodeTextMode(text);
-  const bool written = file.WriteAll(encoded.data(), encoded.size());
-  return file.Close() && written;
+FirstLine ReadOwnBinding(const JobRecord& job) {
+  FirstLine line;
+  line.status = FirstLine::Status::kUnreadable;
+  const fs::Folder folder = fs::Folder::Open(job.folder);
+  const EntryLookup cvs = FindEntryName(folder, job.adminFolderName, {"CVS", "cvs"});
+  if (cvs.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (cvs.result != EntryLookup::Result::kFound) return line;
+  const fs::Folder cvsFolder = folder.OpenChild(cvs.name);
+  const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {"Root", "root"});
+  if (root.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (root.result != EntryLookup::Result::kFound) return line;
+  return ReadFirstLine(cvsFolder, root.name, kMaxBindingLength);
 }
 
-void RebindRootFile(JobRecord& job, ProgressLog& log, const std::string& path) {
-  if (fs::ExceedsPathLimit(path) || !fs::PathExists(path)) return;
-  const std::optional<std::string> firstLine = ReadFirstLine(path);
-  std::string verdict;
-  if (!firstLine) {
-    verdict = "\tError:";
+void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                    const std::string& name, const std::string& path) {
+  // A line longer than the binding cannot equal it; a named binding may match with a line end.
+  const FirstLine line =
+      ReadFirstLine(folder, name, job.currentRoot.size() + (job.currentRootNamed ? 1 : 0));
+  const char* verdict;
+  if (line.status == FirstLine::Status::kUnreadable) {
+    verdict = "Error:";
     ++job.errorCount;
-  } else if (*firstLine != job.currentRoot) {
-    verdict = "\tSkipped:";
+  } else if (!HoldsCurrentBinding(job, line)) {
+    verdict = "Skipped:";
     ++job.skippedCount;
-  } else if (WriteRootFile(path, job.newRoot)) {
-    verdict = "\tModified:";
+  } else if (folder.ReplaceFile(name, EncodeTextMode(job.newRoot))) {
+    verdict = "Modified:";
     ++job.changedCount;
   } else {
-    verdict = "\tError:";
+    verdict = "Error:";
     ++job.errorCount;
   }
-  log.Append(verdict + "\t" + path + "\r\n");
+  LogVerdict(log, verdict, path);
+}
+
+void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                     const std::string& cvsPath) {
+  const std::string path = cvsPath + fs::kSeparator + job.rootFileName;
+  const EntryLookup root = cvsFolder.IsOpen()
+                               ? FindEntryName(cvsFolder, job.rootFileName, {"Root", "root"})
+                               : EntryLookup{EntryLookup::Result::kUnlistable, {}};
+  switch (root.result) {
+    case EntryLookup::Result::kFound:
+      RebindRootFile(job, log, cvsFolder, root.name, path);
+      break;
+    case EntryLookup::Result::kAbsent:
+      break;
+    case EntryLookup::Result::kUnlistable:
+      ++job.errorCount;
+      LogVerdict(log, "Error:", path);
+      break;
+  }
 }
 
 }  // namespace tarnmoss

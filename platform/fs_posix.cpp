@@ -1,154 +1,191 @@
-// The file-system layer on POSIX. Names are matched as on Windows file systems: where the
-// exact last component is absent, a case-insensitive match in its folder stands for it.
+// The file-system layer on POSIX: every folder is held open and everything in it is reached
+// relative to it (openat and friends), so no path is looked up twice and none is too long.
 
 #include "platform/fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <utility>
 
 namespace tarnmoss::fs {
 
 namespace {
 
-bool EqualsFolded(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 // A DIR* with one owner.
-class DirHandle {
+class DirStream {
  public:
-  explicit DirHandle(const std::string& folder) : dir_(opendir(folder.c_str())) {}
-  ~DirHandle() {
+  explicit DirStream(int fd) : dir_(fd >= 0 ? fdopendir(fd) : nullptr) {
+    if (dir_ == nullptr && fd >= 0) ::close(fd);
+  }
+  ~DirStream() {
     if (dir_ != nullptr) closedir(dir_);
   }
-  DirHandle(const DirHandle&) = delete;
-  DirHandle& operator=(const DirHandle&) = delete;
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
   DIR* get() const { return dir_; }
 
  private:
   DIR* dir_;
 };
 
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+// A file descriptor with one owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
-// The first entry of the folder whose name satisfies the test against the name, joined to it.
-template <typename Test>
-bool FindInFolder(const std::string& folder, const std::string& name, std::string& found,
-                  Test test) {
-  if (name.empty()) return false;
-  DirHandle dir(folder);
-  if (dir.get() == nullptr) return false;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (test(entry->d_name, name)) {
-      found = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The path as it exists, every component whose exact name is absent resolved like a Windows
-// file system would: the engine asks for "cvs/root" where checkouts hold "CVS/Root".
-std::string Resolve(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  std::string found;
-  if (FindInFolder(Resolve(folder), name, found, EqualsFolded)) return found;
-  return path;
-}
-
-}  // namespace
-
-bool PathExists(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return true;
-  std::string folder, name, found;
-  SplitPath(path, folder, name);
-  return FindInFolder(Resolve(folder), name, found, [](const char* entry, const std::string& text) {
-    return EqualsFolded(entry, text) || fnmatch(text.c_str(), entry, 0) == 0;
-  });
-}
-
-bool IsDriveSpec(const std::string&) { return false; }
-
-bool ExceedsPathLimit(const std::string& path) { return path.size() >= PATH_MAX; }
-
-bool RemoveFile(const std::string& path) { return unlink(Resolve(path).c_str()) == 0; }
-
-bool IsReadOnly(const std::string& path) {
-  struct stat info;
-  return stat(Resolve(path).c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0;
-}
-
-bool ClearAttributes(const std::string& path) {
-  const std::string resolved = Resolve(path);
-  struct stat info;
-  return stat(resolved.c_str(), &info) == 0 &&
-         chmod(resolved.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
-}
-
-bool IsHiddenOrSystem(const std::string&) { return false; }
-
-struct DirectorySearch::State {
-  explicit State(const std::string& folder) : path(Resolve(folder)), dir(path) {}
-  std::string path;
-  DirHandle dir;
+ private:
+  int fd_;
 };
 
-DirectorySearch::DirectorySearch(const std::string& folder)
-    : state_(std::make_unique<State>(folder)) {}
+bool IsFolderBehindLink(int folder, const char* name) {
+  struct stat info;
+  return fstatat(folder, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
 
-DirectorySearch::~DirectorySearch() = default;
+EntryKind KindOf(int folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_DIR:
+      return EntryKind::kFolder;
+    case DT_LNK:
+      return IsFolderBehindLink(folder, entry.d_name) ? EntryKind::kFolderLink : EntryKind::kFile;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return EntryKind::kFile;
+  }
+  struct stat info;
+  if (fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(info.st_mode) && IsFolderBehindLink(folder, entry.d_name))
+    return EntryKind::kFolderLink;
+  return EntryKind::kFile;
+}
 
-bool DirectorySearch::Next(DirEntry& entry) {
-  if (state_->dir.get() == nullptr) return false;
-  const dirent* found = readdir(state_->dir.get());
-  if (found == nullptr) return false;
-  entry.name = found->d_name;
-  if (found->d_type == DT_DIR) {
-    entry.isFolder = true;
-  } else if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
-    // Links count as what they point to, as on Windows where a junction is a folder.
-    struct stat info;
-    const std::string full = state_->path + "/" + entry.name;
-    entry.isFolder = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  } else {
-    entry.isFolder = false;
+int OpenFolderAt(int at, const char* name, int extraFlags) {
+  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+#ifdef O_PATH
+  // A folder one may pass through but not list: its entries are still reachable by name,
+  // and listing it fails as it should.
+  if (fd < 0 && errno == EACCES) return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+#endif
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
 }
 
-File::File(const std::string& path, Mode mode) : cutOnClose_(mode == Mode::kTruncateExisting) {
-  const std::string resolved = Resolve(path);
-  // No O_CREAT: a file that vanished is not made anew. A folder fails both opens;
-  // O_NONBLOCK keeps a FIFO from hanging the scan. No O_TRUNC: the text overwrites the old
-  // content in place and Close cuts the rest; truncating first frees the file's block only to
-  // allocate a new one, which on ext4 also forces a flush at close, many times slower.
-  const int access = mode == Mode::kRead ? O_RDONLY : O_WRONLY;
-  fd_ = open(resolved.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+// The old file's permissions, writable by its owner, and its owner and group where allowed.
+bool TakeOverPermissions(int fd, const struct stat& old) {
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    // Only root may give a file away; a group of one's own is still worth keeping.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither is allowed: the file stays the runner's, as any file it writes.
+    }
+  }
+  return fchmod(fd, (old.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+}  // namespace
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Folder Folder::Open(const std::string& path) {
+  Folder folder;
+  folder.fd_ = OpenFolderAt(AT_FDCWD, path.c_str(), 0);
+  return folder;
+}
+
+Folder Folder::OpenChild(const std::string& name) const {
+  Folder child;
+  if (fd_ >= 0) child.fd_ = OpenFolderAt(fd_, name.c_str(), O_NOFOLLOW);
+  return child;
+}
+
+bool Folder::IsOpen() const { return fd_ >= 0; }
+
+bool Folder::List(std::vector<DirEntry>& entries) const {
+  entries.clear();
+  if (fd_ < 0) return false;
+  // The stream gets a descriptor of its own; rewinding makes the shared offset start over.
+  DirStream dir(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (dir.get() == nullptr) return false;
+  rewinddir(dir.get());
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    entries.push_back({name, KindOf(fd_, *entry)});
+  }
+  if (errno != 0) {
+    entries.clear();
+    return false;
+  }
+  return true;
+}
+
+bool Folder::Has(const std::string& name) const {
+  struct stat info;
+  return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Folder::RemoveFile(const std::string& name) const {
+  return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
+}
+
+bool Folder::ReplaceFile(const std::string& name, std::string_view bytes) const {
+  struct stat old;
+  // Through a link: the permissions are those of the file the name stood for.
+  if (fd_ < 0 || fstatat(fd_, name.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return false;
+  const std::string newName = ".#." + name;
+  // A leftover of a killed run; O_EXCL below then never opens what another name links to.
+  unlinkat(fd_, newName.c_str(), 0);
+  Descriptor file(openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR));
+  if (file.get() < 0) return false;
+  const bool written = WriteAll(file.get(), bytes) && TakeOverPermissions(file.get(), old);
+  const bool closed = ::close(file.release()) == 0;
+  if (written && closed && renameat(fd_, newName.c_str(), fd_, name.c_str()) == 0) return true;
+  unlinkat(fd_, newName.c_str(), 0);
+  return false;
+}
+
+File::File(const Folder& folder, const std::string& name)
+    // O_NONBLOCK keeps a FIFO from hanging the run; it is then refused as no regular file.
+    : fd_(folder.fd_ >= 0 ? openat(folder.fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                          : -1) {
   struct stat info;
   if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(fd_);
@@ -156,12 +193,14 @@ File::File(const std::string& path, Mode mode) : cutOnClose_(mode == Mode::kTrun
   }
 }
 
-File::~File() { Close(); }
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool File::IsOpen() const { return fd_ >= 0; }
 
 long long File::Read(char* buffer, std::size_t size) {
-  if (!IsOpen()) return -1;
+  if (fd_ < 0) return -1;
   ssize_t got;
   do {
     got = ::read(fd_, buffer, size);
@@ -169,28 +208,12 @@ long long File::Read(char* buffer, std::size_t size) {
   return got;
 }
 
-bool File::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    if (!IsOpen()) return false;
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
   }
-  return IsOpen();
-}
-
-bool File::Close() {
-  if (!IsOpen()) return false;
-  bool cut = true;
-  if (cutOnClose_) {
-    const off_t end = lseek(fd_, 0, SEEK_CUR);
-    cut = end >= 0 && ftruncate(fd_, end) == 0;
-  }
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  return cut && closed;
 }
 
 }  // namespace tarnmoss::fs

@@ -101,15 +101,16 @@ TEST_F(RunsTest, TreeWithoutTemporaryFilesSumsUpZeros) {
             Sorted({Examining(""), Examining("a"), Examining("a/b")}));
 }
 
-TEST_F(RunsTest, MissingFolderGivesItsLineAndZeros) {
+TEST_F(RunsTest, MissingFolderIsAnError) {
   job_.folder = tree_.Path("missing");
   job_.operation = kCleanTempFiles;
   RunClean(job_, log_, pump_);
   job_.operation = kChangeRoot;
   RunRebind(job_, log_, pump_);
-  const std::string line = ExaminingLine(job_.folder) + "\r\n";
-  EXPECT_EQ(log_.text(),
-            kCleanStart + line + CleanSummary(0, 0) + kRebindStart + line + RebindSummary(0, 0, 0));
+  const std::string lines =
+      ExaminingLine(job_.folder) + "\r\n" + VerdictLine("Error:", job_.folder) + "\r\n";
+  EXPECT_EQ(log_.text(), kCleanStart + lines + CleanSummary(0, 1) + kRebindStart + lines +
+                             RebindSummary(0, 0, 1));
 }
 
 // The flag is down exactly while the scan runs, and the caller's step comes before the summary.
