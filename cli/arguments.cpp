@@ -65,8 +65,7 @@ bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Comman
 
 }  // namespace
 
-bool ParseArguments(int argc, const char* const* argv, Command& command, std::string& message) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+bool ParseArguments(std::vector<std::string> args, Command& command, std::string& message) {
   if (args.empty()) {
     message = "missing command";
     return false;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnmoss::cli {
 
@@ -17,8 +18,9 @@ struct Command {
   std::optional<std::string> fromRoot;
 };
 
-// Fills the command from argv; on a usage error returns false and says why in the message.
-bool ParseArguments(int argc, const char* const* argv, Command& command, std::string& message);
+// Fills the command from the arguments after the program's name; on a usage error returns
+// false and says why in the message.
+bool ParseArguments(std::vector<std::string> args, Command& command, std::string& message);
 
 // The text of --help, lines ending in LF.
 std::string HelpText();

@@ -1,7 +1,9 @@
 // tarnmoss-cli: the working-copy engine with its log on standard output.
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/interrupt.h"
@@ -10,6 +12,9 @@
 #include "engine/folder_check.h"
 #include "engine/runs.h"
 #include "platform/fs.h"
+#ifdef _WIN32
+#include "platform/wide_text.h"
+#endif
 
 namespace tarnmoss::cli {
 
@@ -22,7 +27,19 @@ constexpr int kExitUsage = 2;
 bool FolderPasses(JobRecord& job, const std::string& typed) {
   const FolderProblem problem = CheckChosenFolder(job, typed);
   if (problem == FolderProblem::kNone) return true;
-  std::fprintf(stderr, "%s\n", FolderProblemMessage(job, problem).c_str());
+  WriteOwnText(stderr, FolderProblemMessage(job, problem) + "\n");
+  return false;
+}
+
+// A binding from the command line, or a message why it cannot be one.
+bool TakeBinding(const std::string& argument, const char* what, std::string& binding) {
+  const std::optional<std::string> taken = BindingFromArgument(argument);
+  if (taken) {
+    binding = *taken;
+    return true;
+  }
+  WriteOwnText(stderr, std::string("tarnmoss-cli: ") + what +
+                           " holds characters that the system's code page cannot hold\n");
   return false;
 }
 
@@ -30,9 +47,13 @@ int RunJob(const Command& command) {
   JobRecord job;
   job.operation = command.kind == CommandKind::kClean ? kCleanTempFiles : kChangeRoot;
   job.currentRootNamed = command.fromRoot.has_value();
+  if (command.kind == CommandKind::kRebind &&
+      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
+       (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
+    return kExitUsage;
   if (!FolderPasses(job, command.folder)) return kExitUsage;
   if (command.kind == CommandKind::kShow) {
-    WriteOwnText(stdout, PrepareRebind(job) + "\n");
+    WriteOwnText(stdout, BindingForDisplay(PrepareRebind(job)) + "\n");
     return 0;
   }
   TextLog log(stdout);
@@ -41,22 +62,22 @@ int RunJob(const Command& command) {
   if (command.kind == CommandKind::kClean) {
     RunClean(job, log, pump);
   } else {
-    if (command.fromRoot)
-      job.currentRoot = *command.fromRoot;
-    else
+    if (!job.currentRootNamed) {
+      const std::string typed = job.newRoot;
       PrepareRebind(job);
-    job.newRoot = command.newRoot;
+      job.newRoot = typed;
+    }
     RunRebind(job, log, pump);
   }
   if (InterruptStatus() != 0) return InterruptStatus();
   return job.errorCount == 0 ? 0 : kExitRunErrors;
 }
 
-int RunCommandLine(int argc, const char* const* argv) {
+int RunCommandLine(const std::vector<std::string>& args) {
   Command command;
   std::string message;
-  if (!ParseArguments(argc, argv, command, message)) {
-    std::fprintf(stderr, "tarnmoss-cli: %s\nTry 'tarnmoss-cli --help'.\n", message.c_str());
+  if (!ParseArguments(args, command, message)) {
+    WriteOwnText(stderr, "tarnmoss-cli: " + message + "\nTry 'tarnmoss-cli --help'.\n");
     return kExitUsage;
   }
   switch (command.kind) {
@@ -71,15 +92,26 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
 }
 
+int Main(const std::vector<std::string>& args) {
+  fs::RaiseOpenFileLimit();
+  PrepareStdout();
+  const int status = RunCommandLine(args);
+  // Output lost on the way counts as an error of the run.
+  if (!FinishStdout() && status == 0) return 1;
+  return status;
+}
+
 }  // namespace
 
 }  // namespace tarnmoss::cli
 
-int main(int argc, char** argv) {
-  tarnmoss::fs::RaiseOpenFileLimit();
-  tarnmoss::cli::PrepareStdout();
-  const int status = tarnmoss::cli::RunCommandLine(argc, argv);
-  // Output lost on the way counts as an error of the run.
-  if (!tarnmoss::cli::FinishStdout() && status == 0) return 1;
-  return status;
+#ifdef _WIN32
+// Arguments as the system holds them, in UTF-16: no name is squeezed into the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(tarnmoss::wide::ToUtf8(argv[i]));
+  return tarnmoss::cli::Main(args);
 }
+#else
+int main(int argc, char** argv) { return tarnmoss::cli::Main({argv + 1, argv + argc}); }
+#endif

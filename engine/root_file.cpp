@@ -93,7 +93,7 @@ void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
   } else if (!HoldsCurrentBinding(job, line)) {
     verdict = "Skipped:";
     ++job.skippedCount;
-  } else if (folder.ReplaceFile(name, EncodeTextMode(job.newRoot))) {
+  } else if (folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
     verdict = "Modified:";
     ++job.changedCount;
   } else {

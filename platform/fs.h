@@ -57,7 +57,7 @@ class Folder {
   // allowed its owner. Every failure leaves the old file and removes the new one. The new file's
   // name is a temporary file's (".#." and the name), so a leftover of a killed run is removed by
   // the next cleaning run or by the next replacement of the same file.
-  bool ReplaceFile(const std::string& name, std::string_view bytes) const;
+  bool ReplaceContent(const std::string& name, std::string_view bytes) const;
 
  private:
   friend class File;

@@ -165,7 +165,7 @@ bool Folder::RemoveFile(const std::string& name) const {
   return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
 }
 
-bool Folder::ReplaceFile(const std::string& name, std::string_view bytes) const {
+bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
   struct stat old;
   // Through a link: the permissions are those of the file the name stood for.
   if (fd_ < 0 || fstatat(fd_, name.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return false;

@@ -159,22 +159,22 @@ TEST(ReadFirstLineFailureTest, LinesLongerThanTheLimitAreTooLong) {
   EXPECT_EQ(ReadStatus(tree, "huge", kMaxBindingLength), FirstLine::Status::kTooLong);
 }
 
-TEST(ReplaceFileTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
+TEST(ReplaceContentTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
   TempTree tree;
   tree.MakeFile("CVS/Root", kBinding + "\r\nsecond line\r\n");
-  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceFile("Root", "a\r\nb"));
+  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", "a\r\nb"));
   EXPECT_EQ(tree.ReadBytes("CVS/Root"), "a\r\nb");
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
 }
 
-TEST(ReplaceFileTest, NeverCreatesAFile) {
+TEST(ReplaceContentTest, NeverCreatesAFile) {
   TempTree tree;
   tree.MakeFolder("CVS");
-  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceFile("Root", kNewBinding));
+  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
   EXPECT_TRUE(tree.Names("CVS").empty());
 
   tree.MakeFolder("CVS/Root");
-  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceFile("Root", kNewBinding));
+  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
   EXPECT_TRUE(tree.IsFolder("CVS/Root"));
   EXPECT_TRUE(tree.Names("CVS/Root").empty());
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
@@ -183,12 +183,12 @@ TEST(ReplaceFileTest, NeverCreatesAFile) {
 #ifndef _WIN32
 // Here read-only means no write permission for the owner; the new file keeps the old one's
 // permissions and adds only that.
-TEST(ReplaceFileTest, KeepsPermissionsAddingTheOwnersWrite) {
+TEST(ReplaceContentTest, KeepsPermissionsAddingTheOwnersWrite) {
   TempTree tree;
   const std::string path = tree.MakeFile("Root", kBinding + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0464), 0);
   EXPECT_TRUE(tree.IsReadOnly("Root"));
-  EXPECT_TRUE(fs::Folder::Open(tree.root()).ReplaceFile("Root", kNewBinding));
+  EXPECT_TRUE(fs::Folder::Open(tree.root()).ReplaceContent("Root", kNewBinding));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
@@ -197,7 +197,7 @@ TEST(ReplaceFileTest, KeepsPermissionsAddingTheOwnersWrite) {
 
 // A Root file linked to another copy's Root, by a symbolic or a hard link: the name gets a
 // file of its own, and the other file keeps its content and its mode.
-TEST(ReplaceFileTest, LinkedFilesAreNotWrittenThrough) {
+TEST(ReplaceContentTest, LinkedFilesAreNotWrittenThrough) {
   for (const bool symbolic : {true, false}) {
     TempTree tree;
     const std::string shared = tree.MakeFile("other/CVS/Root", kBinding + "\n");
@@ -206,7 +206,7 @@ TEST(ReplaceFileTest, LinkedFilesAreNotWrittenThrough) {
     const std::string root = tree.Path("copy/CVS/Root");
     ASSERT_EQ(symbolic ? symlink(shared.c_str(), root.c_str()) : link(shared.c_str(), root.c_str()), 0);
 
-    EXPECT_TRUE(fs::Folder::Open(tree.Path("copy/CVS")).ReplaceFile("Root", kNewBinding));
+    EXPECT_TRUE(fs::Folder::Open(tree.Path("copy/CVS")).ReplaceContent("Root", kNewBinding));
 
     struct stat info;
     ASSERT_EQ(lstat(root.c_str(), &info), 0);
@@ -220,14 +220,14 @@ TEST(ReplaceFileTest, LinkedFilesAreNotWrittenThrough) {
 }
 
 // A new file left beside the Root by a killed run is removed before the next one is made.
-TEST(ReplaceFileTest, LeftoverOfAKilledRunIsReplaced) {
+TEST(ReplaceContentTest, LeftoverOfAKilledRunIsReplaced) {
   TempTree tree;
   tree.MakeFile("CVS/Root", kBinding);
   tree.MakeFile("CVS/.#.Root", "half-writ");
   tree.MakeFile("outside", "precious");
   ASSERT_EQ(unlink(tree.Path("CVS/.#.Root").c_str()), 0);
   ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("CVS/.#.Root").c_str()), 0);
-  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceFile("Root", kNewBinding));
+  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
   EXPECT_EQ(tree.ReadBytes("outside"), "precious");
 }
