@@ -220,16 +220,27 @@ bool Folder::RemoveFile(const std::string& name) const {
 bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
   if (handle_ == nullptr) return false;
   const std::wstring path = path_ + L"\\" + wide::FromUtf8(name);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return false;
-  // The move cannot replace a read-only file; one whose attributes cannot be read counts as
-  // read-only. A hidden or system file is refused, as a truncating open would refuse it.
-  const bool readOnly =
-      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // What the name itself is, and how many names its file has.
+  BY_HANDLE_FILE_INFORMATION info;
+  {
+    const FileHandle old(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                     nullptr));
+    if (!old.IsValid() || !GetFileInformationByHandle(old.get(), &info)) return false;
+  }
+  const DWORD attributes = info.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  // The move cannot replace a read-only file, so the attribute goes first. It belongs to the
+  // file, not the name: a file with other names keeps it, and a read-only one is refused, as
+  // clearing it would reach the other names. A link is replaced as it is. A hidden or system
+  // file is refused, as a truncating open would refuse it.
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool readOnly = !link && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) {
-    if (!SetFileAttributesW(path.c_str(), 0)) return false;
-  } else if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    if (info.nNumberOfLinks > 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
+  } else if (!link && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     return false;
   }
   const std::wstring newPath = path_ + L"\\" + wide::FromUtf8(".#." + name);
@@ -244,8 +255,7 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
                MoveFileExW(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!replaced) DeleteFileW(newPath.c_str());
   }
-  if (!replaced && readOnly && attributes != INVALID_FILE_ATTRIBUTES)
-    SetFileAttributesW(path.c_str(), attributes);
+  if (!replaced && readOnly) SetFileAttributesW(path.c_str(), attributes);
   return replaced;
 }
 
