@@ -19,7 +19,8 @@ build: configure
 dist: build
 	@scripts/dist.sh
 
-test: build
+# The tests check the release packages too.
+test: build dist
 	@scripts/run-tests.sh
 
 run: deps
