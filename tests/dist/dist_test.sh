@@ -28,7 +28,8 @@ resource_text=${four_numbers//./, }
 deb=$dist/tarnmoss-cli_${version}_$(dpkg --print-architecture).deb
 dpkg-deb -x "$deb" "$work/deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tarnmoss-cli ] || fail "$deb: wrong package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version $(dpkg-deb -f "$deb" Version)"
+deb_version=$(dpkg-deb -f "$deb" Version)
+[ "$deb_version" = "$version" ] || fail "$deb: version $deb_version"
 [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "$deb: the C library is not a dependency"
 cmp -s "$work/deb/usr/share/doc/tarnmoss-cli/copyright" "$root/LICENSE" ||
   fail "the package's copyright file is not the license"
@@ -68,23 +69,33 @@ entries=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "the zip holds:"$'\n'"$entries"
 unzip -q "$zip" -d "$work/zip"
 for file in README.md LICENSE; do
-  cmp -s "$work/zip/$top/$file" "$root/$file" || fail "the zip's $file differs from the repository's"
+  cmp -s "$work/zip/$top/$file" "$root/$file" ||
+    fail "the zip's $file differs from the repository's"
 done
 
 wine_run() { "$root/scripts/wine-run" "$prefix" "$@"; }
 host_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# XPath over the manifest, elements named with their namespace as the loader reads them.
+# An XPath from the manifest's root, one step per NAME NAMESPACE pair: the loader ignores an
+# element in another namespace, so the test does too.
+manifest_path() {
+  local path=
+  while [ $# -gt 0 ]; do
+    path+="/*[local-name()='$1' and namespace-uri()='$2']"
+    shift 2
+  done
+  printf '%s' "$path"
+}
 manifest_query() { xmllint --xpath "$1" "$work/manifest.xml" 2>/dev/null; }
-element() { printf "*[local-name()='%s' and namespace-uri()='%s']" "$1" "$2"; }
 asm1=urn:schemas-microsoft-com:asm.v1
 asm3=urn:schemas-microsoft-com:asm.v3
 compatibility=urn:schemas-microsoft-com:compatibility.v1
-settings2016=http://schemas.microsoft.com/SMI/2016/WindowsSettings
-assembly=/$(element assembly $asm1)
-long_paths=$assembly/$(element application $asm3)/$(element windowsSettings $asm3)/$(element longPathAware $settings2016)
-supported_os=$assembly/$(element compatibility $compatibility)/$(element application $compatibility)/$(element supportedOS $compatibility)/@Id
-execution_level=$assembly/$(element trustInfo $asm3)/$(element security $asm3)/$(element requestedPrivileges $asm3)/$(element requestedExecutionLevel $asm3)/@level
+long_paths=$(manifest_path assembly $asm1 application $asm3 windowsSettings $asm3 \
+  longPathAware http://schemas.microsoft.com/SMI/2016/WindowsSettings)
+supported_os=$(manifest_path assembly $asm1 compatibility $compatibility \
+  application $compatibility supportedOS $compatibility)/@Id
+execution_level=$(manifest_path assembly $asm1 trustInfo $asm3 security $asm3 \
+  requestedPrivileges $asm3 requestedExecutionLevel $asm3)/@level
 # Windows 7, 8, 8.1, 10 and 11, sorted.
 expected_os="{1f676c76-80e1-4239-95bb-83d0f6d0da78}
 {35138b9a-5d96-4fbd-8e2d-a2440225f93a}
@@ -95,7 +106,10 @@ resource() { sed -n "s/^$1: //p" "$work/resources.txt"; }
 
 check_manifest() {
   local exe=$1
-  xmllint --noout "$work/manifest.xml" 2>/dev/null || { fail "$exe: the manifest is not well-formed XML"; return; }
+  if ! xmllint --noout "$work/manifest.xml" 2>/dev/null; then
+    fail "$exe: the manifest is not well-formed XML"
+    return
+  fi
   [ "$(manifest_query "string($long_paths)")" = true ] || fail "$exe: longPathAware is not true"
   local ids
   ids=$(manifest_query "$supported_os" | grep -o '{[^}]*}' | tr 'A-F' 'a-f' | LC_ALL=C sort)
@@ -110,7 +124,8 @@ for arch_bits in x86_64:64-bit i686:32-bit; do
   arch=${arch_bits%:*} bits=${arch_bits#*:}
   for program in Tarnmoss.exe tarnmoss-cli.exe; do
     exe=$arch/$program
-    if ! wine_run "$probe" "$(host_path "$work/zip/$top/$exe")" >"$work/probe.out" 2>"$work/probe.err"; then
+    if ! wine_run "$probe" "$(host_path "$work/zip/$top/$exe")" >"$work/probe.out" \
+        2>"$work/probe.err"; then
       fail "$exe: $(cat "$work/probe.err")"
       continue
     fi
@@ -118,7 +133,8 @@ for arch_bits in x86_64:64-bit i686:32-bit; do
     sed '1,/^manifest:$/d' "$work/probe.out" >"$work/manifest.xml"
     original_name=$(resource OriginalFilename)
     while IFS='|' read -r name expected; do
-      [ "$(resource "$name")" = "$expected" ] || fail "$exe: $name is '$(resource "$name")', expected '$expected'"
+      actual=$(resource "$name")
+      [ "$actual" = "$expected" ] || fail "$exe: $name is '$actual', expected '$expected'"
     done <<TABLE
 binary type|$bits
 file version|$four_numbers

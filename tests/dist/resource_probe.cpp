@@ -10,8 +10,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,7 +40,9 @@ void PrintFourNumbers(const char* label, DWORD high, DWORD low) {
 bool PrintBinaryType(const std::wstring& path) {
   DWORD type = 0;
   if (!GetBinaryTypeW(path.c_str(), &type)) return false;
-  const char* name = type == SCS_64BIT_BINARY ? "64-bit" : type == SCS_32BIT_BINARY ? "32-bit" : "other";
+  const char* name = type == SCS_64BIT_BINARY   ? "64-bit"
+                     : type == SCS_32BIT_BINARY ? "32-bit"
+                                                : "other";
   std::printf("binary type: %s\n", name);
   return true;
 }
@@ -86,8 +91,8 @@ BOOL CALLBACK CountLanguages(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR
 // Every manifest the file holds is counted: with more than one, which of them the loader takes
 // depends on the user's language.
 bool PrintManifest(const std::wstring& path) {
-  const ModuleOwner module(
-      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  const ModuleOwner module(LoadLibraryExW(
+      path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!module) return false;
   int count = 0;
   EnumResourceNamesW(module.get(), RT_MANIFEST, CountLanguages, reinterpret_cast<LONG_PTR>(&count));
@@ -111,11 +116,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring path = std::wstring(L"\\\\?\\") + argv[1];
   const std::pair<const char*, bool (*)(const std::wstring&)> parts[] = {
-      {"binary type", PrintBinaryType}, {"version resource", PrintVersion},
+      {"binary type", PrintBinaryType},
+      {"version resource", PrintVersion},
       {"manifest", PrintManifest}};
   for (const auto& [what, print] : parts) {
     if (!print(path)) {
-      std::fprintf(stderr, "resource_probe: cannot read the %s (error %lu)\n", what, GetLastError());
+      std::fprintf(stderr, "resource_probe: cannot read the %s (error %lu)\n", what,
+                   GetLastError());
       return 1;
     }
   }
