@@ -7,7 +7,7 @@ namespace tarnmoss::cli {
 
 namespace {
 
-enum Option : unsigned { kNoOptions = 0, kFromOption = 1 };
+enum Option : unsigned { kNoOptions = 0, kFromOption = 1, kDryRunOption = 2, kBackupsOption = 4 };
 
 struct CommandForm {
   const char* name;
@@ -20,20 +20,30 @@ struct CommandForm {
 };
 
 // One table serves the parser, the usage errors and the help text.
-constexpr std::array<CommandForm, 3> kCommandForms = {{
-    {"clean", CommandKind::kClean, kNoOptions, "FOLDER", 1,
-     "delete every file under FOLDER whose name begins with \".#.\""},
-    {"rebind", CommandKind::kRebind, kFromOption, "FOLDER NEW_CVSROOT", 2,
+constexpr std::array<CommandForm, 4> kCommandForms = {{
+    {"clean", CommandKind::kClean, kDryRunOption | kBackupsOption, "FOLDER", 1,
+     "delete every file under FOLDER whose name begins with \".#.\"\n"
+     "      --cvs-backups  also the regular files CVS keeps after a merge,\n"
+     "                     \".#NAME.REVISION\" (.#main.c.1.4); never an editor's lock link"},
+    {"rebind", CommandKind::kRebind, kDryRunOption | kFromOption, "FOLDER NEW_CVSROOT", 2,
      "rewrite every CVS/Root file under FOLDER that holds FOLDER's current\n"
      "      binding with NEW_CVSROOT, taken as typed; FOLDER's own Root file goes last,\n"
-     "      so that running the same command again finishes an interrupted run\n"
+     "      so that running the same command again finishes an interrupted run. Where\n"
+     "      the repository path changes, absolute CVS/Repository paths beside the\n"
+     "      rewritten Roots follow it\n"
      "      --from OLD_CVSROOT  replace OLD_CVSROOT (with or without a line end)\n"
      "                          instead; FOLDER need not be a working copy itself"},
     {"show", CommandKind::kShow, kNoOptions, "FOLDER", 1, "print FOLDER's current binding"},
+    {"survey", CommandKind::kSurvey, kNoOptions, "FOLDER", 1,
+     "list each distinct binding of the Root files under FOLDER, most frequent\n"
+     "      first: how many Root files hold it, the binding (control characters\n"
+     "      escaped, \\n its line end) and the first Root file holding it; changes nothing"},
 }};
 
 std::string UsageLine(const CommandForm& form) {
   std::string line = std::string("tarnmoss-cli ") + form.name + " ";
+  if (form.options & kDryRunOption) line += "[--dry-run] ";
+  if (form.options & kBackupsOption) line += "[--cvs-backups] ";
   if (form.options & kFromOption) line += "[--from OLD_CVSROOT] ";
   return line + form.operands;
 }
@@ -48,7 +58,13 @@ bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Comman
       ++next;
       break;
     }
-    if ((form.options & kFromOption) && arg == "--from") {
+    if ((form.options & kDryRunOption) && arg == "--dry-run") {
+      command.dryRun = true;
+      ++next;
+    } else if ((form.options & kBackupsOption) && arg == "--cvs-backups") {
+      command.cvsBackups = true;
+      ++next;
+    } else if ((form.options & kFromOption) && arg == "--from") {
       if (next + 1 >= args.size()) return false;
       command.fromRoot = args[next + 1];
       next += 2;
@@ -105,10 +121,13 @@ std::string HelpText() {
   }
   text +=
       "\nOptions:\n"
+      "  --dry-run  change nothing; the log says what a run would do (\"Would delete:\",\n"
+      "             \"Would modify:\"), with the same figures\n"
       "  --help     show this help\n"
       "  --version  show the version\n"
       "\nNo folder is entered through a symbolic link, junction or other reparse point\n"
       "(\"Link not followed:\"); control characters in names are shown escaped (\\n, \\t, \\033).\n"
+      "On Windows, output to a console is Unicode; redirected output is UTF-8.\n"
       "\nExit status: 0 when the run counted no errors, 1 when it did (a folder that\n"
       "cannot be opened or listed is one), 2 for a wrong command line, folder or binding,\n"
       "128+N when stopped by signal N (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM, 141 a closed\n"

@@ -7,7 +7,7 @@
 
 namespace tarnmoss::cli {
 
-enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow };
+enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow, kSurvey };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
@@ -16,6 +16,9 @@ struct Command {
   std::string newRoot;
   // Rebinding only: the binding to replace, named instead of read from the folder.
   std::optional<std::string> fromRoot;
+  bool dryRun = false;
+  // Cleaning only: CVS's own merge backups too.
+  bool cvsBackups = false;
 };
 
 // Fills the command from the arguments after the program's name; on a usage error returns

@@ -11,6 +11,8 @@
 #include "cli/text_log.h"
 #include "engine/folder_check.h"
 #include "engine/runs.h"
+#include "engine/survey.h"
+#include "engine/text.h"
 #include "platform/fs.h"
 #ifdef _WIN32
 #include "platform/wide_text.h"
@@ -43,10 +45,37 @@ bool TakeBinding(const std::string& argument, const char* what, std::string& bin
   return false;
 }
 
+// Each binding with how many Root files hold it and where it was met first; the folders and
+// Root files that could not be read count against the exit status.
+int Survey(JobRecord& job) {
+  TextLog errors(stderr, TextLog::Lines::kErrorsOnly);
+  InterruptPump pump(job);
+  CatchInterrupts();
+  const BindingTally tally = SurveyBindings(job, errors, pump);
+  int rootFiles = tally.unreadable();
+  std::string text;
+  for (const BindingCount& count : tally.MostFrequentFirst()) {
+    rootFiles += count.rootFiles;
+    text += std::to_string(count.rootFiles) + "\t" + EscapeForLog(BindingForDisplay(count.binding)) +
+            "\t" + EscapeForLog(count.firstPath) + "\n";
+  }
+  text += "\n" + std::to_string(rootFiles) + " Root files, " +
+          std::to_string(tally.MostFrequentFirst().size()) + " bindings, " +
+          std::to_string(tally.unreadable()) + " Root files unreadable, " +
+          std::to_string(job.errorCount) + " errors\n";
+  WriteOwnText(stdout, text);
+  if (InterruptStatus() != 0) return InterruptStatus();
+  return tally.unreadable() == 0 && job.errorCount == 0 ? 0 : kExitRunErrors;
+}
+
 int RunJob(const Command& command) {
   JobRecord job;
-  job.operation = command.kind == CommandKind::kClean ? kCleanTempFiles : kChangeRoot;
+  // A survey, like a cleaning, needs no working copy at the folder itself.
+  const bool readsOwnBinding = command.kind == CommandKind::kRebind || command.kind == CommandKind::kShow;
+  job.operation = readsOwnBinding ? kChangeRoot : kCleanTempFiles;
   job.currentRootNamed = command.fromRoot.has_value();
+  job.dryRun = command.dryRun;
+  job.cvsBackups = command.cvsBackups;
   if (command.kind == CommandKind::kRebind &&
       (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
@@ -56,6 +85,7 @@ int RunJob(const Command& command) {
     WriteOwnText(stdout, BindingForDisplay(PrepareRebind(job)) + "\n");
     return 0;
   }
+  if (command.kind == CommandKind::kSurvey) return Survey(job);
   TextLog log(stdout);
   InterruptPump pump(job);
   CatchInterrupts();

@@ -14,6 +14,8 @@ enum OperationKind : int {
   kCleanTempFiles = 1,
 };
 
+class BindingTally;
+
 struct JobRecord {
   // Compared without regard to case with the end of a file's full path.
   const std::string rootFileTail = std::string("cvs") + fs::kSeparator + "root";
@@ -39,6 +41,12 @@ struct JobRecord {
   std::string newRoot;
   // The chosen folder, without trailing separators.
   std::string folder;
+  // Nothing on disk changes; the log says what would.
+  bool dryRun = false;
+  // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
+  bool cvsBackups = false;
+  // When set, a rebinding walk only counts the bindings it meets, into this tally (not owned).
+  BindingTally* tally = nullptr;
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

@@ -1,6 +1,10 @@
 #include "engine/root_file.h"
 
+#include <optional>
+
 #include "engine/log_text.h"
+#include "engine/repository_path.h"
+#include "engine/survey.h"
 #include "engine/text.h"
 
 namespace tarnmoss {
@@ -14,12 +18,55 @@ bool EndsFirstLine(const char* data, std::size_t size) {
   return false;
 }
 
+// The file's bytes, when it can be read and holds no more than the limit.
+bool ReadWholeFile(const fs::Folder& folder, const std::string& name, std::size_t limit,
+                   std::string& content) {
+  fs::File file(folder, name);
+  if (!file.IsOpen()) return false;
+  char chunk[4096];
+  for (;;) {
+    const long long got = file.Read(chunk, sizeof chunk);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content.append(chunk, static_cast<std::size_t>(got));
+    if (content.size() > limit) return false;
+  }
+}
+
 bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
   if (line.status != FirstLine::Status::kRead) return false;
   const std::string& text = line.text;
   if (text == job.currentRoot) return true;
   return job.currentRootNamed && text.size() == job.currentRoot.size() + 1 && text.back() == '\n' &&
          text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
+}
+
+// The Repository file beside a rewritten Root, when it names the old repository path or a
+// folder below it as an absolute path: it follows the repository to the new path.
+void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                      const std::string& folderPath) {
+  const std::string oldPath = RepositoryPath(job.currentRoot);
+  const std::string newPath = RepositoryPath(job.newRoot);
+  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
+  const EntryLookup repository = FindEntryName(folder, "repository", {"Repository"});
+  if (repository.result != EntryLookup::Result::kFound) return;
+  const std::string path = folderPath + repository.name;
+  std::string content;
+  if (!ReadWholeFile(folder, repository.name, kMaxBindingLength, content)) {
+    ++job.errorCount;
+    LogVerdict(log, "Error:", path);
+    return;
+  }
+  const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
+  if (!moved) return;
+  if (job.dryRun) {
+    LogVerdict(log, "Would modify:", path);
+  } else if (folder.ReplaceContent(repository.name, *moved)) {
+    LogVerdict(log, "Repository:", path);
+  } else {
+    ++job.errorCount;
+    LogVerdict(log, "Error:", path);
+  }
 }
 
 }  // namespace
@@ -83,24 +130,35 @@ FirstLine ReadOwnBinding(const JobRecord& job) {
 
 void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path) {
+  if (job.tally != nullptr) {
+    const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
+    if (line.status == FirstLine::Status::kRead)
+      job.tally->Add(line.text, path);
+    else
+      job.tally->AddUnreadable();
+    return;
+  }
   // A line longer than the binding cannot equal it; a named binding may match with a line end.
   const FirstLine line =
       ReadFirstLine(folder, name, job.currentRoot.size() + (job.currentRootNamed ? 1 : 0));
   const char* verdict;
+  bool rewritten = false;
   if (line.status == FirstLine::Status::kUnreadable) {
     verdict = "Error:";
     ++job.errorCount;
   } else if (!HoldsCurrentBinding(job, line)) {
     verdict = "Skipped:";
     ++job.skippedCount;
-  } else if (folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
-    verdict = "Modified:";
+  } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
+    verdict = job.dryRun ? "Would modify:" : "Modified:";
     ++job.changedCount;
+    rewritten = true;
   } else {
     verdict = "Error:";
     ++job.errorCount;
   }
   LogVerdict(log, verdict, path);
+  if (rewritten) FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1));
 }
 
 void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,

@@ -16,10 +16,20 @@ std::string PrepareRebind(JobRecord& job) {
   return job.newRoot;
 }
 
+namespace {
+
+// A dry run says so before anything else, so that its log is never taken for a real run's.
+void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
+  if (job.dryRun) log.Append("Dry run: nothing is changed on disk.\r\n");
+  log.Append(startText);
+}
+
+}  // namespace
+
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan) {
   job.changedCount = 0;
   job.errorCount = 0;
-  log.Append("Starting deleting of temporary files:\r\n\r\n");
+  LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopFlag = false;
   ScanFolder(job, log, pump, job.folder);
   job.stopFlag = true;
@@ -32,7 +42,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   job.changedCount = 0;
   job.errorCount = 0;
   job.skippedCount = 0;
-  log.Append("Starting changing CVSROOT:\r\n\r\n");
+  LogStart(job, log, "Starting changing CVSROOT:\r\n\r\n");
   job.stopFlag = false;
   // The chosen folder's own Root goes last, and not at all after a stop: until the whole tree
   // is done it still names the old binding, so that running again finishes the job.

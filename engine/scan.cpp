@@ -39,12 +39,30 @@ void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, std::string path
 
 void DeleteTempFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path) {
-  const bool deleted = folder.RemoveFile(name);
+  const bool deleted = job.dryRun || folder.RemoveFile(name);
   if (deleted)
     ++job.changedCount;
   else
     ++job.errorCount;
-  LogVerdict(log, deleted ? "Deleted:" : "Error:", path);
+  LogVerdict(log, !deleted ? "Error:" : job.dryRun ? "Would delete:" : "Deleted:", path);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots: the copy of a
+// file CVS keeps when a merge changed it. An editor's lock (".#NAME") has no revision.
+bool IsCvsBackupName(std::string_view name) {
+  if (name.compare(0, 2, ".#") != 0) return false;
+  name.remove_prefix(2);
+  int numbers = 0;
+  for (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && IsDigits(name.substr(dot + 1));
+       dot = name.rfind('.')) {
+    ++numbers;
+    name = name.substr(0, dot);
+  }
+  return numbers >= 2 && !name.empty();
 }
 
 }  // namespace
@@ -89,7 +107,9 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
           if (EqualsIgnoringCase(entry.name, job.rootFileName) &&
               EndsWithIgnoringCase(fullPath, job.rootFileTail))
             RebindRootFile(job, log, level.folder, entry.name, fullPath);
-        } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0) {
+        } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
+                   (job.cvsBackups && IsCvsBackupName(entry.name) &&
+                    level.folder.IsRegularFile(entry.name))) {
           DeleteTempFile(job, log, level.folder, entry.name, fullPath);
         }
         break;

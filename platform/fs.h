@@ -50,6 +50,8 @@ class Folder {
   bool List(std::vector<DirEntry>& entries) const;
   // True when an entry of exactly that name exists, whatever it is.
   bool Has(const std::string& name) const;
+  // True when the name is a plain file itself, not a link or anything else.
+  bool IsRegularFile(const std::string& name) const;
   bool RemoveFile(const std::string& name) const;
   // Writes the bytes into a new file beside the named one and moves it over it, so that the
   // name holds the old content or the new one whatever happens; a link is replaced, not written

@@ -161,6 +161,12 @@ bool Folder::Has(const std::string& name) const {
   return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool Folder::IsRegularFile(const std::string& name) const {
+  struct stat info;
+  return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
 bool Folder::RemoveFile(const std::string& name) const {
   return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
 }

@@ -213,6 +213,14 @@ bool Folder::Has(const std::string& name) const {
          GetFileAttributesW((path_ + L"\\" + wide::FromUtf8(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool Folder::IsRegularFile(const std::string& name) const {
+  if (handle_ == nullptr) return false;
+  const DWORD attributes = GetFileAttributesW((path_ + L"\\" + wide::FromUtf8(name)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                        FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool Folder::RemoveFile(const std::string& name) const {
   return handle_ != nullptr && DeleteFileW((path_ + L"\\" + wide::FromUtf8(name)).c_str()) != 0;
 }
