@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnmoss::fs {
@@ -64,8 +65,15 @@ class Folder {
  private:
   friend class File;
 #ifdef _WIN32
+  // The path of an entry: its name, or the short name of one no Windows path can carry.
+  std::wstring ChildPath(const std::string& name) const;
+  void RememberShortNames() const;
+
   std::wstring path_;   // "\\?\" form, without a trailing separator
   void* handle_ = nullptr;  // holds the folder, so that it cannot be renamed meanwhile
+  // Short names, by long name, of the entries whose names hold characters that Windows refuses
+  // in paths (a POSIX file system under Windows can have them); filled by List.
+  mutable std::unordered_map<std::string, std::wstring> shortNames_;
 #else
   int fd_ = -1;
 #endif

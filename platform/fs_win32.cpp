@@ -14,6 +14,11 @@ namespace tarnmoss::fs {
 
 namespace {
 
+// Characters a POSIX name may hold that no Windows path can carry.
+constexpr char kRefusedInPaths[] =
+    "<>\"|?*\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12"
+    "\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, wcslen(prefix), prefix) == 0;
 }
@@ -85,9 +90,10 @@ bool IsPlainFolder(HANDLE handle, bool refuseLinks) {
 // A find handle with one owner.
 class FindHandle {
  public:
-  FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data)
-      : handle_(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, FIND_FIRST_EX_LARGE_FETCH)) {}
+  FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data,
+             FINDEX_INFO_LEVELS level = FindExInfoBasic)
+      : handle_(FindFirstFileExW(pattern.c_str(), level, &data, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH)) {}
   ~FindHandle() {
     if (IsValid()) FindClose(handle_);
   }
@@ -142,13 +148,16 @@ Folder::~Folder() {
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      shortNames_(std::move(other.shortNames_)) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
     if (handle_ != nullptr) CloseHandle(handle_);
     path_ = std::move(other.path_);
     handle_ = std::exchange(other.handle_, nullptr);
+    shortNames_ = std::move(other.shortNames_);
   }
   return *this;
 }
@@ -174,7 +183,7 @@ Folder Folder::Open(const std::string& path) {
 Folder Folder::OpenChild(const std::string& name) const {
   Folder child;
   if (handle_ == nullptr) return child;
-  std::wstring path = path_ + L"\\" + wide::FromUtf8(name);
+  std::wstring path = ChildPath(name);
   // Opened as what the name is, never through it: a link found here is refused.
   const HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return child;
@@ -205,29 +214,52 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
     entries.clear();
     return false;
   }
+  shortNames_.clear();
+  for (const DirEntry& entry : entries)
+    if (entry.name.find_first_of(kRefusedInPaths) != std::string::npos) {
+      RememberShortNames();
+      break;
+    }
   return true;
+}
+
+void Folder::RememberShortNames() const {
+  // Only the standard listing carries short names, and it costs more: asked for when needed.
+  WIN32_FIND_DATAW data;
+  FindHandle find(path_ + L"\\*", data, FindExInfoStandard);
+  if (!find.IsValid()) return;
+  do {
+    const std::string name = wide::ToUtf8(data.cFileName);
+    if (data.cAlternateFileName[0] != L'\0' && name.find_first_of(kRefusedInPaths) != std::string::npos)
+      shortNames_.emplace(name, data.cAlternateFileName);
+  } while (FindNextFileW(find.get(), &data));
+}
+
+std::wstring Folder::ChildPath(const std::string& name) const {
+  const auto shortName = shortNames_.find(name);
+  return path_ + L"\\" + (shortName != shortNames_.end() ? shortName->second : wide::FromUtf8(name));
 }
 
 bool Folder::Has(const std::string& name) const {
   return handle_ != nullptr &&
-         GetFileAttributesW((path_ + L"\\" + wide::FromUtf8(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+         GetFileAttributesW(ChildPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Folder::IsRegularFile(const std::string& name) const {
   if (handle_ == nullptr) return false;
-  const DWORD attributes = GetFileAttributesW((path_ + L"\\" + wide::FromUtf8(name)).c_str());
+  const DWORD attributes = GetFileAttributesW(ChildPath(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                         FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 bool Folder::RemoveFile(const std::string& name) const {
-  return handle_ != nullptr && DeleteFileW((path_ + L"\\" + wide::FromUtf8(name)).c_str()) != 0;
+  return handle_ != nullptr && DeleteFileW(ChildPath(name).c_str()) != 0;
 }
 
 bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
   if (handle_ == nullptr) return false;
-  const std::wstring path = path_ + L"\\" + wide::FromUtf8(name);
+  const std::wstring path = ChildPath(name);
   // What the name itself is, and how many names its file has.
   BY_HANDLE_FILE_INFORMATION info;
   {
@@ -251,7 +283,7 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   } else if (!link && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     return false;
   }
-  const std::wstring newPath = path_ + L"\\" + wide::FromUtf8(".#." + name);
+  const std::wstring newPath = ChildPath(".#." + name);
   // A leftover of a killed run; CREATE_NEW below then never opens what is already there.
   DeleteFileW(newPath.c_str());
   FileHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -270,7 +302,7 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
 File::File(const Folder& folder, const std::string& name)
     : handle_(folder.handle_ == nullptr
                   ? INVALID_HANDLE_VALUE
-                  : CreateFileW((folder.path_ + L"\\" + wide::FromUtf8(name)).c_str(), GENERIC_READ,
+                  : CreateFileW(folder.ChildPath(name).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 

@@ -43,16 +43,17 @@ check_case "no arguments" 2 exact "" "tarnmoss-cli: missing command"$'\n'"$try_h
 check_case "unknown command" 2 exact "" "tarnmoss-cli: unknown command 'frob'"$'\n'"$try_help"$'\n' frob
 check_case "unknown option" 2 exact "" "tarnmoss-cli: unknown option '-x'"$'\n'"$try_help"$'\n' -x
 check_case "clean without folder" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli clean FOLDER"$'\n'"$try_help"$'\n' clean
+  "tarnmoss-cli: usage: tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER"$'\n'"$try_help"$'\n' clean
 check_case "show with two folders" 2 exact "" \
   "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
 check_case "rebind without new binding" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli rebind [--from OLD_CVSROOT] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
+  "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
 check_case "version" 0 exact "tarnmoss-cli 1.0.0.2"$'\n' "" --version
 check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
-  tarnmoss-cli clean FOLDER
-  tarnmoss-cli rebind [--from OLD_CVSROOT] FOLDER NEW_CVSROOT
-  tarnmoss-cli show FOLDER" "" --help
+  tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER
+  tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT
+  tarnmoss-cli show FOLDER
+  tarnmoss-cli survey FOLDER" "" --help
 
 # --- checks before a run ------------------------------------------------------------------
 

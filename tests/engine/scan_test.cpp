@@ -13,6 +13,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
 #endif
 
 namespace tarnmoss {
@@ -240,6 +248,45 @@ TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
   EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Modified:", "CVS/root")}));
   EXPECT_EQ(tree_.ReadBytes("sub/CVS/Root"), kBinding + "\n");
 }
+
+#ifndef _WIN32
+// Runs the action on a thread with a small stack, which a walk recursing per level would overflow.
+void OnSmallStack(std::function<void()> action) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  const auto run = [](void* held) -> void* {
+    (*static_cast<std::function<void()>*>(held))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &action), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST_F(ScanTest, DeepTreeKeepsTheStackFlat) {
+  constexpr int kLevels = 3000;
+  // Made level by level through open folders: the whole path is longer than the system takes.
+  int folder = open(tree_.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < kLevels && folder >= 0; ++level) {
+    mkdirat(folder, "d", 0755);
+    const int child = openat(folder, "d", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = child;
+  }
+  ASSERT_GE(folder, 0);
+  close(openat(folder, ".#.bottom", O_WRONLY | O_CREAT, 0644));
+  close(folder);
+
+  OnSmallStack([this] { Scan(kCleanTempFiles, tree_.root()); });
+
+  EXPECT_EQ(job_.changedCount, 1);
+  EXPECT_EQ(job_.errorCount, 0);
+  // The system's own removal of the fixture stops at its path limit; rm walks relative.
+  EXPECT_EQ(std::system(("rm -rf '" + tree_.Path("d") + "'").c_str()), 0);
+}
+#endif
 
 #ifdef _WIN32
 TEST_F(ScanTest, HiddenEntriesAreSearchedAndReadOnlyFilesFailToDelete) {
