@@ -114,13 +114,15 @@ check_roots() {
 
 # Killed at random moments: no Root is ever half written.
 for delay in 0.05 0.15 0.3; do
-  "${program[@]}" rebind "$(host_path "$many")" "$new" >/dev/null 2>&1 &
+  "${program[@]}" rebind "$(host_path "$many")" "$new" >"$work/killed.log" 2>&1 &
   pid=$!
   sleep "$delay"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   check_roots "killed after ${delay}s"
 done
+# The log is handed on every 100 ms, so a run killed after 300 ms has left some of it.
+$windows || [ -s "$work/killed.log" ] || fail "a run killed after 0.3 s left no log"
 run_program rebind "$(host_path "$many")" "$new"
 expect_status "rebinding after the kills" 0
 check_roots "after the kills"
