@@ -7,12 +7,6 @@ source "$(dirname "$0")/lib.sh"
 T=$'\t'
 hp() { host_path "$1"; }
 
-# Writes a file, making its folders.
-put() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s' "$2" >"$1"
-}
-
 all_lines_in() {
   local line
   while IFS= read -r line; do

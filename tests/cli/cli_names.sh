@@ -9,12 +9,6 @@ source "$(dirname "$0")/lib.sh"
 
 old=":pserver:anna@old.example.org:/cvsroot"
 new=":ext:bert@new.example.org:/srv/cvs"
-put() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s' "$2" >"$1"
-}
-state() { (cd "$1" && find . -printf '%p %y %m %s\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort); }
-
 long=$(printf 'l%.0s' {1..120})/$(printf 'm%.0s' {1..120})/$(printf 'n%.0s' {1..120})
 # The folder names of the table: each holds a working copy's Root and a temporary file.
 names=(
@@ -41,7 +35,7 @@ put "$parent/victim/CVS/Root" "$old"$'\n'
 put "$parent/victim/.#.precious" "keep me"
 put "$work/CVS/Root" "$old"$'\n'
 put "$work/.#.precious" "keep me"
-outside_before=$(state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.precious")
+outside_before=$(tree_state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.precious")
 
 count=${#names[@]}
 run_program clean "$(host_path "$chosen")"
@@ -58,7 +52,7 @@ run_program rebind "$(host_path "$chosen")" "$new"
 [[ $out == *$'\t'"$((count + 1)) files processed"$'\n\t0 files skipped\n\t0 errors' ]] ||
   fail "rebind:"$'\n'"$out"
 for name in "${names[@]}"; do expect_file "$chosen/$name/CVS/Root" "$new"; done
-[[ $(state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.precious") == "$outside_before" ]] ||
+[[ $(tree_state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.precious") == "$outside_before" ]] ||
   fail "a run changed files outside the chosen folder"
 
 # A deep tree: Wine's cost per call grows with the depth, so a few hundred levels here; the

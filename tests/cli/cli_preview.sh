@@ -8,14 +8,6 @@ source "$(dirname "$0")/lib.sh"
 T=$'\t'
 old=":pserver:anna@old.example.org:/cvsroot"
 new=":ext:bert@new.example.org:/srv/cvs"
-put() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s' "$2" >"$1"
-}
-
-# Bytes, modes and modification times of everything below the folder.
-state() { (cd "$1" && find . -printf '%p %y %m %T@ %s\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort); }
-
 tree=$work/tree
 put "$tree/CVS/Root" "$old"$'\n'
 put "$tree/CVS/Repository" "/cvsroot/proj"$'\n'
@@ -65,10 +57,10 @@ for command in "clean" "clean --cvs-backups" "rebind" "rebind --from $old"; do
   cp -a "$tree" "$copy"
   operands=("$(host_path "$copy")")
   [ "$operation" = rebind ] && operands+=("$new")
-  before=$(state "$copy")
+  before=$(tree_state "$copy")
   run_program "${arguments[@]}" --dry-run "${operands[@]}"
   dry_status=$status dry=$out
-  [[ $(state "$copy") == "$before" ]] || fail "$command --dry-run changed the tree"
+  [[ $(tree_state "$copy") == "$before" ]] || fail "$command --dry-run changed the tree"
   [[ ${dry%%$'\n'*} == "Dry run: nothing is changed on disk." ]] || fail "$command --dry-run: first line '${dry%%$'\n'*}'"
   grep -Eq $'^\t(Deleted|Modified|Repository):' <<<"$dry" && fail "$command --dry-run logs a real change"
   run_program "${arguments[@]}" "${operands[@]}"

@@ -8,18 +8,6 @@ source "$(dirname "$0")/lib.sh"
 old=":pserver:anna@old.example.org:/cvsroot"
 new=":ext:bert@new.example.org:/srv/cvs"
 
-# Writes a file, making its folders.
-put() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s' "$2" >"$1"
-}
-
-# Every file below the folder with its mode and content, to compare before and after.
-snapshot() {
-  (cd "$1" && find . -print0 | LC_ALL=C sort -z |
-    xargs -0 stat -c '%n %F %a %s' && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum)
-}
-
 expect_status() {
   [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
 }
@@ -52,7 +40,7 @@ ln -f "$outside/sub/CVS/Root" "$wc/c/CVS/Root"
 # for the move would change the other name too; there such a Root is refused.
 put "$wc/d/CVS/Root" ""
 ln -f "$outside/sub2/CVS/Root" "$wc/d/CVS/Root"
-before=$(snapshot "$outside")
+before=$(tree_state "$outside")
 
 run_program clean "$(host_path "$wc")"
 expect_status "clean with links" 0
@@ -71,7 +59,7 @@ else
   expect_status "rebind with links" 0
   [[ $out == *$'\t5 files processed\n\t0 files skipped\n\t0 errors' ]] || fail "rebind with links: $out"
 fi
-[[ $(snapshot "$outside") == "$before" ]] || fail "the runs changed the folder outside the tree: $(diff <(echo "$before") <(snapshot "$outside"))"
+[[ $(tree_state "$outside") == "$before" ]] || fail "the runs changed the folder outside the tree: $(diff <(echo "$before") <(snapshot "$outside"))"
 for root in CVS/Root a/CVS/Root b/CVS/Root c/CVS/Root; do
   [ -f "$wc/$root" ] && [ ! -L "$wc/$root" ] || fail "$root is not a file of its own"
   expect_file "$wc/$root" "$new"
