@@ -56,8 +56,9 @@ int Survey(JobRecord& job) {
   std::string text;
   for (const BindingCount& count : tally.MostFrequentFirst()) {
     rootFiles += count.rootFiles;
-    text += std::to_string(count.rootFiles) + "\t" + EscapeForLog(BindingForDisplay(count.binding)) +
-            "\t" + EscapeForLog(count.firstPath) + "\n";
+    text += std::to_string(count.rootFiles) + "\t" +
+            EscapeForLog(BindingForDisplay(count.binding)) + "\t" + EscapeForLog(count.firstPath) +
+            "\n";
   }
   text += "\n" + std::to_string(rootFiles) + " Root files, " +
           std::to_string(tally.MostFrequentFirst().size()) + " bindings, " +
@@ -71,7 +72,8 @@ int Survey(JobRecord& job) {
 int RunJob(const Command& command) {
   JobRecord job;
   // A survey, like a cleaning, needs no working copy at the folder itself.
-  const bool readsOwnBinding = command.kind == CommandKind::kRebind || command.kind == CommandKind::kShow;
+  const bool readsOwnBinding =
+      command.kind == CommandKind::kRebind || command.kind == CommandKind::kShow;
   job.operation = readsOwnBinding ? kChangeRoot : kCleanTempFiles;
   job.currentRootNamed = command.fromRoot.has_value();
   job.dryRun = command.dryRun;

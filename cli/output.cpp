@@ -19,7 +19,7 @@ namespace {
 HANDLE ConsoleOf(std::FILE* out) {
   const HANDLE handle = GetStdHandle(out == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  return out != stdout && out != stderr ? nullptr
+  return out != stdout && out != stderr  ? nullptr
          : GetConsoleMode(handle, &mode) ? handle
                                          : nullptr;
 }

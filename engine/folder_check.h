@@ -9,9 +9,9 @@ namespace tarnmoss {
 
 enum class FolderProblem {
   kNone,
-  kEmpty,       // nothing typed
-  kNotFound,    // nothing exists at the folder
-  kNotManaged,  // rebinding only: no Root file in the folder's CVS folder
+  kEmpty,              // nothing typed
+  kNotFound,           // nothing exists at the folder
+  kNotManaged,         // rebinding only: no Root file in the folder's CVS folder
   kBindingUnreadable,  // rebinding only: the folder's Root file exists but cannot be read
   kBindingTooLong,     // rebinding only: its first line is longer than any CVSROOT could be
 };

@@ -30,7 +30,7 @@ struct EntryLookup {
 // The folder's entry whose name equals the name without regard to case. The spellings that
 // checkouts use are tried first, so that the folder is listed only when none of them exists.
 EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
-                                         std::initializer_list<const char*> usualSpellings);
+                          std::initializer_list<const char*> usualSpellings);
 
 // The first line of the named file; reading stops as soon as the line is known to be longer
 // than the limit (kTooLong), so that memory stays bounded whatever the file holds.

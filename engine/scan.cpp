@@ -57,8 +57,8 @@ bool IsCvsBackupName(std::string_view name) {
   if (name.compare(0, 2, ".#") != 0) return false;
   name.remove_prefix(2);
   int numbers = 0;
-  for (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && IsDigits(name.substr(dot + 1));
-       dot = name.rfind('.')) {
+  for (std::size_t dot = name.rfind('.');
+       dot != std::string_view::npos && IsDigits(name.substr(dot + 1)); dot = name.rfind('.')) {
     ++numbers;
     name = name.substr(0, dot);
   }

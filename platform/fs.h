@@ -18,7 +18,7 @@ constexpr char kSeparator = '/';
 #endif
 
 enum class EntryKind : unsigned char {
-  kFile,        // anything that is not a folder: a link to a file counts as a file
+  kFile,  // anything that is not a folder: a link to a file counts as a file
   kFolder,
   kFolderLink,  // a symbolic link, junction or other reparse point that leads to a folder
 };
@@ -69,7 +69,7 @@ class Folder {
   std::wstring ChildPath(const std::string& name) const;
   void RememberShortNames() const;
 
-  std::wstring path_;   // "\\?\" form, without a trailing separator
+  std::wstring path_;       // "\\?\" form, without a trailing separator
   void* handle_ = nullptr;  // holds the folder, so that it cannot be renamed meanwhile
   // Short names, by long name, of the entries whose names hold characters that Windows refuses
   // in paths (a POSIX file system under Windows can have them); filled by List.

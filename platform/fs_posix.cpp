@@ -1,8 +1,6 @@
 // The file-system layer on POSIX: every folder is held open and everything in it is reached
 // relative to it (openat and friends), so no path is looked up twice and none is too long.
 
-#include "platform/fs.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <utility>
+
+#include "platform/fs.h"
 
 namespace tarnmoss::fs {
 
@@ -78,7 +78,8 @@ int OpenFolderAt(int at, const char* name, int extraFlags) {
 #ifdef O_PATH
   // A folder one may pass through but not list: its entries are still reachable by name,
   // and listing it fails as it should.
-  if (fd < 0 && errno == EACCES) return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+  if (fd < 0 && errno == EACCES)
+    return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
 #endif
   return fd;
 }
@@ -97,7 +98,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 bool TakeOverPermissions(int fd, const struct stat& old) {
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {
     // Only root may give a file away; a group of one's own is still worth keeping.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
       // Neither is allowed: the file stays the runner's, as any file it writes.
     }
   }

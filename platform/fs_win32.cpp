@@ -2,12 +2,11 @@
 // applies and no name is rewritten (trailing dots and spaces, characters outside the ANSI code
 // page, best-fit look-alikes of "." and "\" all reach exactly the entry the listing named).
 
-#include "platform/fs.h"
-
 #include <windows.h>
 
 #include <utility>
 
+#include "platform/fs.h"
 #include "platform/wide_text.h"
 
 namespace tarnmoss::fs {
@@ -138,7 +137,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 EntryKind KindOf(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EntryKind::kFile;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kFolderLink
-                                                           : EntryKind::kFolder;
+                                                          : EntryKind::kFolder;
 }
 
 }  // namespace
@@ -230,14 +229,16 @@ void Folder::RememberShortNames() const {
   if (!find.IsValid()) return;
   do {
     const std::string name = wide::ToUtf8(data.cFileName);
-    if (data.cAlternateFileName[0] != L'\0' && name.find_first_of(kRefusedInPaths) != std::string::npos)
+    if (data.cAlternateFileName[0] != L'\0' &&
+        name.find_first_of(kRefusedInPaths) != std::string::npos)
       shortNames_.emplace(name, data.cAlternateFileName);
   } while (FindNextFileW(find.get(), &data));
 }
 
 std::wstring Folder::ChildPath(const std::string& name) const {
   const auto shortName = shortNames_.find(name);
-  return path_ + L"\\" + (shortName != shortNames_.end() ? shortName->second : wide::FromUtf8(name));
+  return path_ + L"\\" +
+         (shortName != shortNames_.end() ? shortName->second : wide::FromUtf8(name));
 }
 
 bool Folder::Has(const std::string& name) const {
@@ -249,8 +250,8 @@ bool Folder::IsRegularFile(const std::string& name) const {
   if (handle_ == nullptr) return false;
   const DWORD attributes = GetFileAttributesW(ChildPath(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0;
+         (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 bool Folder::RemoveFile(const std::string& name) const {
@@ -263,11 +264,10 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   // What the name itself is, and how many names its file has.
   BY_HANDLE_FILE_INFORMATION info;
   {
-    const FileHandle old(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                     nullptr));
+    const FileHandle old(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!old.IsValid() || !GetFileInformationByHandle(old.get(), &info)) return false;
   }
   const DWORD attributes = info.dwFileAttributes;

@@ -1,6 +1,6 @@
-#include "platform/wide_text.h"
-
 #include <windows.h>
+
+#include "platform/wide_text.h"
 
 namespace tarnmoss::wide {
 
@@ -49,7 +49,11 @@ std::wstring FromUtf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
     bool whole = length != 0 && i + length <= text.size();
     unsigned code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; whole && k < length; ++k) {
@@ -77,7 +81,9 @@ std::wstring FromUtf8(std::string_view text) {
 std::wstring FromAnsi(std::string_view text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)), L'\0');
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)),
+      L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), size, out.data(), static_cast<int>(out.size()));
   return out;
 }
@@ -86,11 +92,12 @@ std::optional<std::string> ToAnsi(std::wstring_view text) {
   if (text.empty()) return std::string();
   const int size = static_cast<int>(text.size());
   BOOL usedDefault = FALSE;
-  const int needed =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, nullptr, &usedDefault);
+  const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr,
+                                         0, nullptr, &usedDefault);
   if (needed <= 0 || usedDefault) return std::nullopt;
   std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), needed, nullptr, &usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), needed, nullptr,
+                      &usedDefault);
   // Some code pages map without a default character yet not back to the same text.
   if (usedDefault || FromAnsi(out) != text) return std::nullopt;
   return out;

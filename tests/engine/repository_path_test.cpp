@@ -26,20 +26,18 @@ TEST_P(RepositoryPathTest, FindsThePathPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bindings, RepositoryPathTest,
-    ::testing::Values(PathCase{"Pserver", ":pserver:anna@cvs.example.org:/srv/cvs\n", "/srv/cvs"},
-                      PathCase{"PserverWithPort", ":pserver:anna@cvs.example.org:2401/srv/cvs",
-                               "/srv/cvs"},
-                      PathCase{"ExtWithoutUser", ":ext:cvs.example.org:/home/cvsroot",
-                               "/home/cvsroot"},
-                      PathCase{"MethodOptions", ":ext;CVS_RSH=ssh:bob@host:/r", "/r"},
-                      PathCase{"NoMethod", "bob@host:/var/lib/cvs", "/var/lib/cvs"},
-                      PathCase{"Local", ":local:/srv/cvs", "/srv/cvs"},
-                      PathCase{"Fork", ":fork:/srv/cvs", "/srv/cvs"},
-                      PathCase{"LocalWindows", ":local:C:\\cvsroot", "C:\\cvsroot"},
-                      PathCase{"Plain", "/srv/cvs  \r\n", "/srv/cvs"},
-                      PathCase{"PlainWindows", "D:\\repos\\main", "D:\\repos\\main"},
-                      PathCase{"NoPath", ":pserver:anna@host", ""},
-                      PathCase{"Empty", "", ""}),
+    ::testing::Values(
+        PathCase{"Pserver", ":pserver:anna@cvs.example.org:/srv/cvs\n", "/srv/cvs"},
+        PathCase{"PserverWithPort", ":pserver:anna@cvs.example.org:2401/srv/cvs", "/srv/cvs"},
+        PathCase{"ExtWithoutUser", ":ext:cvs.example.org:/home/cvsroot", "/home/cvsroot"},
+        PathCase{"MethodOptions", ":ext;CVS_RSH=ssh:bob@host:/r", "/r"},
+        PathCase{"NoMethod", "bob@host:/var/lib/cvs", "/var/lib/cvs"},
+        PathCase{"Local", ":local:/srv/cvs", "/srv/cvs"},
+        PathCase{"Fork", ":fork:/srv/cvs", "/srv/cvs"},
+        PathCase{"LocalWindows", ":local:C:\\cvsroot", "C:\\cvsroot"},
+        PathCase{"Plain", "/srv/cvs  \r\n", "/srv/cvs"},
+        PathCase{"PlainWindows", "D:\\repos\\main", "D:\\repos\\main"},
+        PathCase{"NoPath", ":pserver:anna@host", ""}, PathCase{"Empty", "", ""}),
     testing::CaseName());
 
 struct MoveCase {

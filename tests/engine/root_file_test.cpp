@@ -204,7 +204,8 @@ TEST(ReplaceContentTest, LinkedFilesAreNotWrittenThrough) {
     ASSERT_EQ(chmod(shared.c_str(), 0444), 0);
     tree.MakeFolder("copy/CVS");
     const std::string root = tree.Path("copy/CVS/Root");
-    ASSERT_EQ(symbolic ? symlink(shared.c_str(), root.c_str()) : link(shared.c_str(), root.c_str()), 0);
+    ASSERT_EQ(symbolic ? symlink(shared.c_str(), root.c_str()) : link(shared.c_str(), root.c_str()),
+              0);
 
     EXPECT_TRUE(fs::Folder::Open(tree.Path("copy/CVS")).ReplaceContent("Root", kNewBinding));
 
