@@ -1,7 +1,6 @@
-/* The least a cleaning or rebinding run can do: the walk and the file operations alone, with no
- * log, no counts and no checks beyond those that keep the result right. The benchmark holds
- * tarnmoss-cli to this floor.
- *
+/* The least a cleaning or rebinding run can do on Linux: the walk and the file operations
+ * alone, with no log, no counts and no checks beyond those that keep the result right. The
+ * benchmark holds tarnmoss-cli to this floor. *
  *   floor_walker clean DIR              delete every regular file named ".#.*" below DIR
  *   floor_walker rebind DIR OLD NEW     in every CVS folder (any case) below DIR, replace Root
  *                                       by NEW when its first line, line feed included, is OLD
@@ -12,7 +11,7 @@
  * closed with its result checked and renamed over Root. Failures go to standard error and make
  * the exit status 1. */
 
-#define _DEFAULT_SOURCE
+#define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -141,37 +140,44 @@ static void rebind_cvs_folder(const struct job *job, int parent, const char *nam
   close(cvs);
 }
 
-/* Takes over the descriptor and closes it. */
+/* Lists with getdents64 itself: fdopendir would add an fstat and two fcntl calls per folder.
+ * Takes over the descriptor and closes it. */
 static void walk(int folder, const char *path, const struct job *job) {
-  DIR *dir = fdopendir(folder);
-  if (dir == NULL) {
-    fail("cannot list", path);
+  /* One buffer per level, as the walk goes down while a folder's listing is still in it. */
+  enum { kListingSize = 32 * 1024 };
+  char *listing = malloc(kListingSize);
+  if (listing == NULL) {
+    fail("no memory for", path);
     close(folder);
     return;
   }
-  for (;;) {
-    errno = 0;
-    const struct dirent *entry = readdir(dir);
-    if (entry == NULL) break;
-    const char *name = entry->d_name;
-    if (is_dot_or_dot_dot(name)) continue;
-    const unsigned char type = entry->d_type == DT_UNKNOWN ? type_at(folder, name) : entry->d_type;
-    if (type == DT_DIR) {
-      if (job->rebind && strcasecmp(name, "CVS") == 0) {
-        rebind_cvs_folder(job, folder, name);
-        continue;
+  ssize_t got;
+  while ((got = getdents64(folder, listing, kListingSize)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64 *entry = (const struct dirent64 *)(listing + at);
+      at += entry->d_reclen;
+      const char *name = entry->d_name;
+      if (is_dot_or_dot_dot(name)) continue;
+      const unsigned char type =
+          entry->d_type == DT_UNKNOWN ? type_at(folder, name) : entry->d_type;
+      if (type == DT_DIR) {
+        if (job->rebind && strcasecmp(name, "CVS") == 0) {
+          rebind_cvs_folder(job, folder, name);
+          continue;
+        }
+        const int child = open_folder(folder, name);
+        if (child < 0)
+          fail("cannot open", name);
+        else
+          walk(child, name, job);
+      } else if (type == DT_REG && !job->rebind && strncmp(name, ".#.", 3) == 0) {
+        if (unlinkat(folder, name, 0) != 0) fail("cannot delete", name);
       }
-      const int child = open_folder(folder, name);
-      if (child < 0)
-        fail("cannot open", name);
-      else
-        walk(child, name, job);
-    } else if (type == DT_REG && !job->rebind && strncmp(name, ".#.", 3) == 0) {
-      if (unlinkat(folder, name, 0) != 0) fail("cannot delete", name);
     }
   }
-  if (errno != 0) fail("cannot list", path);
-  closedir(dir);
+  if (got < 0) fail("cannot list", path);
+  free(listing);
+  close(folder);
 }
 
 int main(int argc, char **argv) {
