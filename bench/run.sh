@@ -16,7 +16,8 @@ runs=${RUNS:-5}
 
 command -v bfs >/dev/null || { echo "bfs is missing: run scripts/install-deps.sh" >&2; exit 1; }
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release -j2 --target tarnmoss-cli floor_walker bench-measure >/dev/null
+cmake --build --preset native-release -j2 --target tarnmoss-cli floor_walker bench-measure \
+  >/dev/null
 cli=$PWD/build/native-release/tarnmoss-cli
 floor=$PWD/build/native-release/floor_walker
 measure=$PWD/build/native-release/bench-measure
@@ -65,7 +66,8 @@ rebind_turn() {
       timed rebind_floor "$floor" rebind "$tree" "${line%.}" "$target" ;;
     peer)
       # shellcheck disable=SC2016  # expanded by the inner shell
-      timed rebind_peer bash -c 'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
+      timed rebind_peer bash -c \
+        'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
         _ "$tree" "$current" "$target" ;;
   esac
   current=$target
@@ -107,8 +109,8 @@ judge "clean: over floor_walker" "$(ratio_of clean_ours clean_floor)" "<=" 1.10
 judge "rebind: over find | xargs sed -i" "$(ratio_of rebind_ours rebind_peer)" "<" 1.00
 judge "rebind: over floor_walker" "$(ratio_of rebind_ours rebind_floor)" "<=" 1.25
 for operation in clean rebind; do
-  judge "$operation: peak memory, large tree over small" \
-    "$(awk -v a="${peak[${operation}_tree]}" -v b="${peak[${operation}_small]}" 'BEGIN { print a / b }')" \
-    "<=" 1.10
+  growth=$(awk -v a="${peak[${operation}_tree]}" -v b="${peak[${operation}_small]}" \
+    'BEGIN { print a / b }')
+  judge "$operation: peak memory, large tree over small" "$growth" "<=" 1.10
 done
 conclude
