@@ -28,23 +28,34 @@ show_times() {
 }
 
 bench_failed=0
-# Prints a ratio against its limit, and remembers a failure; OP is "<" (strictly below) or "<=".
+# Prints a figure against its limit, and remembers a failure; OP is "<" (strictly below) or "<=".
+# NOTE, when given, follows the verdict.
 judge() {
-  local what=$1 ratio=$2 op=$3 limit=$4 verdict
+  local what=$1 ratio=$2 op=$3 limit=$4 note=${5:-} verdict
   verdict=$(awk -v r="$ratio" -v op="$op" -v l="$limit" \
     'BEGIN { ok = op == "<" ? r < l : r <= l; print ok ? "holds" : "FAILS" }')
   [ "$verdict" = holds ] || bench_failed=1
-  printf '  %-42s ratio %5.2f   limit %-2s %.2f   %s\n' "$what" "$ratio" "$op" "$limit" "$verdict"
+  printf '  %-42s ratio %5.2f   limit %-2s %.2f   %s%s\n' "$what" "$ratio" "$op" "$limit" \
+    "$verdict" "${note:+   $note}"
 }
 
-# The first list's times over the second's, round by round: the median of those.
-ratio_of() {
+# The first list's times over the second's, round by round, one a line.
+round_ratios() {
   local -n numerators=$1 denominators=$2
-  local i ratios=()
+  local i
   for i in "${!numerators[@]}"; do
-    ratios+=("$(awk -v a="${numerators[i]}" -v b="${denominators[i]}" 'BEGIN { print a / b }')")
+    awk -v a="${numerators[i]}" -v b="${denominators[i]}" 'BEGIN { print a / b }'
   done
-  median "${ratios[@]}"
+}
+
+# Judges the median of the rounds' ratios of two lists of times and shows their range.
+# Usage: judge_rounds WHAT OP LIMIT NUMERATORS DENOMINATORS
+judge_rounds() {
+  local ratios range
+  mapfile -t ratios < <(round_ratios "$4" "$5")
+  range=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 }
+    END { printf "(rounds: %.2f to %.2f)", lo, hi }')
+  judge "$1" "$(median "${ratios[@]}")" "$2" "$3" "$range"
 }
 
 # Ends the benchmark with 1 when a limit failed.

@@ -33,13 +33,15 @@ bench/make_tree.sh "$tree" "$leaves" "$old"
 echo "$(find "$tree" | wc -l) entries, $(find "$tree" -type d -not -name CVS | wc -l) folders" \
   "with CVS/Root, $(wc -l <"$tree.temps") temporary files"
 
-# Runs a command under measure and adds its time in nanoseconds to the named list.
+# Runs a command under measure and adds its time in nanoseconds to the named list, its peak
+# memory in KiB to the list of that name and "_kib".
 timed() {
-  local -n times=$1
+  local -n times=$1 peaks=$1_kib
   shift
   local report
   report=$("$measure" "$@") || { echo "failed: $*" >&2; exit 1; }
   times+=("${report%% *}")
+  peaks+=("${report##* }")
 }
 
 # One cleaning run: each deletes the same temporary files, made anew.
@@ -75,7 +77,12 @@ rebind_turn() {
 }
 
 # shellcheck disable=SC2034  # filled and read through namerefs
-clean_ours=() clean_floor=() clean_peer=() rebind_ours=() rebind_floor=() rebind_peer=()
+{
+  clean_ours=() clean_floor=() clean_peer=() rebind_ours=() rebind_floor=() rebind_peer=()
+  clean_ours_kib=() clean_floor_kib=() clean_peer_kib=()
+  rebind_ours_kib=() rebind_floor_kib=() rebind_peer_kib=()
+  small_clean=() small_rebind=() small_clean_kib=() small_rebind_kib=()
+}
 rounds "$runs" clean_turn ours floor peer
 rounds "$runs" rebind_turn ours floor peer
 echo
@@ -87,30 +94,39 @@ show_times "tarnmoss-cli rebind" rebind_ours
 show_times "floor_walker rebind" rebind_floor
 show_times "find -path '*/CVS/Root' | xargs sed -i" rebind_peer
 
-# Peak memory must not grow with the tree: compare with a tree of a fifth of the leaves.
+# Peak memory must not grow with the tree: the same runs on a tree of a fifth of the leaves.
 small=$work/small
 bench/make_tree.sh "$small" "$(((leaves + 4) / 5))" "$old"
-restore_temps "$tree"
-echo
-echo "Peak memory of tarnmoss-cli (KiB):"
-declare -A peak
-for size in small tree; do
-  folder=${!size}
-  peak[clean_$size]=$("$measure" "$cli" clean "$folder" | cut -d' ' -f2)
-  peak[rebind_$size]=$("$measure" "$cli" rebind "$folder" "$new" | cut -d' ' -f2)
-  printf '  %7d entries: clean %s, rebind %s\n' "$(find "$folder" | wc -l)" \
-    "${peak[clean_$size]}" "${peak[rebind_$size]}"
+small_target=$new
+for ((run = 0; run < runs; run++)); do
+  restore_temps "$small"
+  timed small_clean "$cli" clean "$small"
+  timed small_rebind "$cli" rebind "$small" "$small_target"
+  if [ "$small_target" = "$new" ]; then small_target=$old; else small_target=$new; fi
 done
+echo
+echo "Peak memory of tarnmoss-cli, median of $runs runs (KiB):"
+peak_row() {
+  local -n clean_kib=$2 rebind_kib=$3
+  printf '  %7d entries: clean %s, rebind %s\n' "$(find "$1" | wc -l)" \
+    "$(median "${clean_kib[@]}")" "$(median "${rebind_kib[@]}")"
+}
+peak_row "$small" small_clean_kib small_rebind_kib
+peak_row "$tree" clean_ours_kib rebind_ours_kib
+
+# Judges the median peak on the large tree over that on the small one.
+judge_growth() {
+  local -n large=$2 little=$3
+  judge "$1" "$(awk -v a="$(median "${large[@]}")" -v b="$(median "${little[@]}")" \
+    'BEGIN { print a / b }')" "<=" 1.10
+}
 
 echo
 echo "Limits (tarnmoss-cli over the other; time: the median of the rounds' ratios):"
-judge "clean: over bfs -delete" "$(ratio_of clean_ours clean_peer)" "<=" 1.00
-judge "clean: over floor_walker" "$(ratio_of clean_ours clean_floor)" "<=" 1.10
-judge "rebind: over find | xargs sed -i" "$(ratio_of rebind_ours rebind_peer)" "<" 1.00
-judge "rebind: over floor_walker" "$(ratio_of rebind_ours rebind_floor)" "<=" 1.25
-for operation in clean rebind; do
-  growth=$(awk -v a="${peak[${operation}_tree]}" -v b="${peak[${operation}_small]}" \
-    'BEGIN { print a / b }')
-  judge "$operation: peak memory, large tree over small" "$growth" "<=" 1.10
-done
+judge_rounds "clean: over bfs -delete" "<=" 1.00 clean_ours clean_peer
+judge_rounds "clean: over floor_walker" "<=" 1.10 clean_ours clean_floor
+judge_rounds "rebind: over find | xargs sed -i" "<" 1.00 rebind_ours rebind_peer
+judge_rounds "rebind: over floor_walker" "<=" 1.25 rebind_ours rebind_floor
+judge_growth "clean: peak memory, large tree over small" clean_ours_kib small_clean_kib
+judge_growth "rebind: peak memory, large tree over small" rebind_ours_kib small_rebind_kib
 conclude

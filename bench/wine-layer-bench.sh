@@ -78,7 +78,8 @@ for operation in startup clean rebind; do
 done
 echo
 echo "New over old (the median of the pairs' ratios):"
-printf '  %-42s ratio %5.2f\n' "start-up (--help)" "$(ratio_of startup_new startup_old)"
-judge "clean" "$(ratio_of clean_new clean_old)" "<=" 1.00
-judge "rebind" "$(ratio_of rebind_new rebind_old)" "<=" 1.00
+mapfile -t startup_ratios < <(round_ratios startup_new startup_old)
+printf '  %-42s ratio %5.2f\n' "start-up (--help)" "$(median "${startup_ratios[@]}")"
+judge_rounds "clean" "<=" 1.00 clean_new clean_old
+judge_rounds "rebind" "<=" 1.00 rebind_new rebind_old
 conclude
