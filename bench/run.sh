@@ -6,7 +6,9 @@
 # both sides of it. Then tarnmoss-cli's peak memory on two tree sizes. Every log goes to
 # /dev/null. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
-#                         RUNS=5: rounds, each command timed once in each)
+#                         RUNS=5: rounds, each command timed once in each;
+#                         TMPDIR=/dev/shm: the tree in memory, without the disk's writeback,
+#                         which dominates rebinding on a disk and varies with other work on it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/common.sh
