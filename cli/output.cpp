@@ -15,13 +15,17 @@ namespace tarnmoss::cli {
 namespace {
 
 #ifdef _WIN32
-// The console behind the stream, if it goes to one: it takes Unicode, not bytes.
+// The console behind the stream, if it goes to one: it takes Unicode, not bytes. Asked once per
+// stream, as each question is a round trip to the console.
 HANDLE ConsoleOf(std::FILE* out) {
-  const HANDLE handle = GetStdHandle(out == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  return out != stdout && out != stderr  ? nullptr
-         : GetConsoleMode(handle, &mode) ? handle
-                                         : nullptr;
+  const auto ask = [](DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) ? handle : nullptr;
+  };
+  static const HANDLE output = ask(STD_OUTPUT_HANDLE);
+  static const HANDLE error = ask(STD_ERROR_HANDLE);
+  return out == stdout ? output : out == stderr ? error : nullptr;
 }
 #endif
 

@@ -19,17 +19,18 @@ bool EndsFirstLine(const char* data, std::size_t size) {
 }
 
 // The file's bytes, when it can be read and holds no more than the limit.
-bool ReadWholeFile(const fs::Folder& folder, const std::string& name, std::size_t limit,
-                   std::string& content) {
+FirstLine::Status ReadWholeFile(const fs::Folder& folder, const std::string& name,
+                                std::size_t limit, std::string& content) {
   fs::File file(folder, name);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen())
+    return file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
   char chunk[4096];
   for (;;) {
     const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) return false;
-    if (got == 0) return true;
+    if (got < 0) return FirstLine::Status::kUnreadable;
+    if (got == 0) return FirstLine::Status::kRead;
     content.append(chunk, static_cast<std::size_t>(got));
-    if (content.size() > limit) return false;
+    if (content.size() > limit) return FirstLine::Status::kTooLong;
   }
 }
 
@@ -48,11 +49,13 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
   const std::string oldPath = RepositoryPath(job.currentRoot);
   const std::string newPath = RepositoryPath(job.newRoot);
   if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
-  const EntryLookup repository = FindEntryName(folder, "repository", {"Repository"});
-  if (repository.result != EntryLookup::Result::kFound) return;
-  const std::string path = folderPath + repository.name;
+  // CVS writes the name so; where a file system ignores case, the system finds any other.
+  const std::string name = "Repository";
+  const std::string path = folderPath + name;
   std::string content;
-  if (!ReadWholeFile(folder, repository.name, kMaxBindingLength, content)) {
+  const FirstLine::Status read = ReadWholeFile(folder, name, kMaxBindingLength, content);
+  if (read == FirstLine::Status::kMissing) return;
+  if (read != FirstLine::Status::kRead) {
     ++job.errorCount;
     LogVerdict(log, "Error:", path);
     return;
@@ -61,7 +64,7 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
   if (!moved) return;
   if (job.dryRun) {
     LogVerdict(log, "Would modify:", path);
-  } else if (folder.ReplaceContent(repository.name, *moved)) {
+  } else if (folder.ReplaceContent(name, *moved)) {
     LogVerdict(log, "Repository:", path);
   } else {
     ++job.errorCount;
@@ -87,7 +90,7 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
   FirstLine line;
   fs::File file(folder, name);
   if (!file.IsOpen()) {
-    line.status = FirstLine::Status::kUnreadable;
+    line.status = file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
     return line;
   }
   // Only the CR LF that ends it shrinks a first line as it is decoded, so a raw line longer
@@ -128,19 +131,21 @@ FirstLine ReadOwnBinding(const JobRecord& job) {
   return ReadFirstLine(cvsFolder, root.name, kMaxBindingLength);
 }
 
-void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path) {
   if (job.tally != nullptr) {
     const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
+    if (line.status == FirstLine::Status::kMissing) return false;
     if (line.status == FirstLine::Status::kRead)
       job.tally->Add(line.text, path);
     else
       job.tally->AddUnreadable();
-    return;
+    return true;
   }
   // A line longer than the binding cannot equal it; a named binding may match with a line end.
   const FirstLine line =
       ReadFirstLine(folder, name, job.currentRoot.size() + (job.currentRootNamed ? 1 : 0));
+  if (line.status == FirstLine::Status::kMissing) return false;
   const char* verdict;
   bool rewritten = false;
   if (line.status == FirstLine::Status::kUnreadable) {
@@ -159,25 +164,25 @@ void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
   }
   LogVerdict(log, verdict, path);
   if (rewritten) FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1));
+  return true;
 }
 
 void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
                      const std::string& cvsPath) {
   const std::string path = cvsPath + fs::kSeparator + job.rootFileName;
-  const EntryLookup root = cvsFolder.IsOpen()
-                               ? FindEntryName(cvsFolder, job.rootFileName, {"Root", "root"})
-                               : EntryLookup{EntryLookup::Result::kUnlistable, {}};
-  switch (root.result) {
-    case EntryLookup::Result::kFound:
-      RebindRootFile(job, log, cvsFolder, root.name, path);
-      break;
-    case EntryLookup::Result::kAbsent:
-      break;
-    case EntryLookup::Result::kUnlistable:
-      ++job.errorCount;
-      LogVerdict(log, "Error:", path);
-      break;
+  if (cvsFolder.IsOpen()) {
+    // The spellings checkouts use are simply opened; the folder is listed only without them.
+    for (const char* spelling : {"Root", "root"})
+      if (RebindRootFile(job, log, cvsFolder, spelling, path)) return;
+    const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {});
+    if (root.result == EntryLookup::Result::kAbsent) return;
+    // Listed but not there to open (a link to nothing): an error, not a folder without a Root.
+    if (root.result == EntryLookup::Result::kFound &&
+        RebindRootFile(job, log, cvsFolder, root.name, path))
+      return;
   }
+  ++job.errorCount;
+  LogVerdict(log, "Error:", path);
 }
 
 }  // namespace tarnmoss

@@ -40,8 +40,9 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
 FirstLine ReadOwnBinding(const JobRecord& job);
 
 // The per-file step for the named file: rewrites it when its first line holds the job's
-// current binding, logs one verdict line with the path as given, and counts it.
-void RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+// current binding, logs one verdict line with the path as given, and counts it. False, with
+// nothing logged, when no file has the name.
+bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path);
 
 // The same for the Root file of an opened CVS folder found at the path; nothing when it holds

@@ -84,14 +84,15 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
     }
     fs::DirEntry& entry = level.entries[level.next++];
     pump.Pump();
-    std::string fullPath = level.path + fs::kSeparator + entry.name;
+    // Built only for the entries a line is written about: most files are passed over.
+    const auto fullPath = [&level, &entry] { return level.path + fs::kSeparator + entry.name; };
     switch (entry.kind) {
       case fs::EntryKind::kFolderLink:
-        LogVerdict(log, "Link not followed:", fullPath);
+        LogVerdict(log, "Link not followed:", fullPath());
         break;
       case fs::EntryKind::kFolder:
         if (rebinding && EqualsIgnoringCase(entry.name, job.adminFolderName)) {
-          HeldCvsFolder cvs{level.folder.OpenChild(entry.name), std::move(fullPath)};
+          HeldCvsFolder cvs{level.folder.OpenChild(entry.name), fullPath()};
           if (ownCvsFolders != nullptr && levels.size() == 1)
             ownCvsFolders->push_back(std::move(cvs));
           else
@@ -99,18 +100,18 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         } else if (!job.stopFlag) {
           // A stop keeps every folder already entered going, but enters no more.
           fs::Folder child = level.folder.OpenChild(entry.name);
-          Enter(job, log, std::move(child), std::move(fullPath), levels);
+          Enter(job, log, std::move(child), fullPath(), levels);
         }
         break;
       case fs::EntryKind::kFile:
         if (rebinding) {
           if (EqualsIgnoringCase(entry.name, job.rootFileName) &&
-              EndsWithIgnoringCase(fullPath, job.rootFileTail))
-            RebindRootFile(job, log, level.folder, entry.name, fullPath);
+              EndsWithIgnoringCase(fullPath(), job.rootFileTail))
+            RebindRootFile(job, log, level.folder, entry.name, fullPath());
         } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
                    (job.cvsBackups && IsCvsBackupName(entry.name) &&
                     level.folder.IsRegularFile(entry.name))) {
-          DeleteTempFile(job, log, level.folder, entry.name, fullPath);
+          DeleteTempFile(job, log, level.folder, entry.name, fullPath());
         }
         break;
     }

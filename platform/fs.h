@@ -67,7 +67,6 @@ class Folder {
 #ifdef _WIN32
   // The path of an entry: its name, or the short name of one no Windows path can carry.
   std::wstring ChildPath(const std::string& name) const;
-  void RememberShortNames() const;
 
   std::wstring path_;       // "\\?\" form, without a trailing separator
   void* handle_ = nullptr;  // holds the folder, so that it cannot be renamed meanwhile
@@ -89,6 +88,8 @@ class File {
   File& operator=(const File&) = delete;
 
   bool IsOpen() const;
+  // The open failed because nothing has that name.
+  bool IsMissing() const { return missing_; }
   // Bytes read, 0 at the end; -1 on failure.
   long long Read(char* buffer, std::size_t size);
 
@@ -98,6 +99,7 @@ class File {
 #else
   int fd_;
 #endif
+  bool missing_ = false;
 };
 
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.

@@ -1,4 +1,4 @@
-// The file-system layer on POSIX: every folder is held open and everything in it is reached
+// The file-system layer on Linux: every folder is held open and everything in it is reached
 // relative to it (openat and friends), so no path is looked up twice and none is too long.
 
 #include <dirent.h>
@@ -15,23 +15,6 @@
 namespace tarnmoss::fs {
 
 namespace {
-
-// A DIR* with one owner.
-class DirStream {
- public:
-  explicit DirStream(int fd) : dir_(fd >= 0 ? fdopendir(fd) : nullptr) {
-    if (dir_ == nullptr && fd >= 0) ::close(fd);
-  }
-  ~DirStream() {
-    if (dir_ != nullptr) closedir(dir_);
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 // A file descriptor with one owner.
 class Descriptor {
@@ -54,21 +37,21 @@ bool IsFolderBehindLink(int folder, const char* name) {
   return fstatat(folder, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-EntryKind KindOf(int folder, const dirent& entry) {
-  switch (entry.d_type) {
+EntryKind KindOf(int folder, const char* name, unsigned char type) {
+  switch (type) {
     case DT_DIR:
       return EntryKind::kFolder;
     case DT_LNK:
-      return IsFolderBehindLink(folder, entry.d_name) ? EntryKind::kFolderLink : EntryKind::kFile;
+      return IsFolderBehindLink(folder, name) ? EntryKind::kFolderLink : EntryKind::kFile;
     case DT_UNKNOWN:
       break;
     default:
       return EntryKind::kFile;
   }
   struct stat info;
-  if (fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kFile;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kFile;
   if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
-  if (S_ISLNK(info.st_mode) && IsFolderBehindLink(folder, entry.d_name))
+  if (S_ISLNK(info.st_mode) && IsFolderBehindLink(folder, name))
     return EntryKind::kFolderLink;
   return EntryKind::kFile;
 }
@@ -138,24 +121,25 @@ bool Folder::IsOpen() const { return fd_ >= 0; }
 
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();
-  if (fd_ < 0) return false;
-  // The stream gets a descriptor of its own; rewinding makes the shared offset start over.
-  DirStream dir(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
-  if (dir.get() == nullptr) return false;
-  rewinddir(dir.get());
+  if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
+  // Read straight from the folder's own descriptor: a directory stream would cost a descriptor
+  // and several calls more per folder, and most folders are listed once.
+  alignas(8) char buffer[32 * 1024];
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    entries.push_back({name, KindOf(fd_, *entry)});
+    const ssize_t got = getdents64(fd_, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      entries.clear();
+      return false;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      entries.push_back({name, KindOf(fd_, name, entry->d_type)});
+    }
   }
-  if (errno != 0) {
-    entries.clear();
-    return false;
-  }
-  return true;
 }
 
 bool Folder::Has(const std::string& name) const {
@@ -178,10 +162,14 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   // Through a link: the permissions are those of the file the name stood for.
   if (fd_ < 0 || fstatat(fd_, name.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return false;
   const std::string newName = ".#." + name;
-  // A leftover of a killed run; O_EXCL below then never opens what another name links to.
-  unlinkat(fd_, newName.c_str(), 0);
-  Descriptor file(openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         S_IRUSR | S_IWUSR));
+  const auto create = [&] {
+    return openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR);
+  };
+  // A leftover of a killed run goes first; O_EXCL never opens what another name links to.
+  int created = create();
+  if (created < 0 && errno == EEXIST && unlinkat(fd_, newName.c_str(), 0) == 0) created = create();
+  Descriptor file(created);
   if (file.get() < 0) return false;
   const bool written = WriteAll(file.get(), bytes) && TakeOverPermissions(file.get(), old);
   const bool closed = ::close(file.release()) == 0;
@@ -193,7 +181,8 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
 File::File(const Folder& folder, const std::string& name)
     // O_NONBLOCK keeps a FIFO from hanging the run; it is then refused as no regular file.
     : fd_(folder.fd_ >= 0 ? openat(folder.fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
-                          : -1) {
+                          : -1),
+      missing_(fd_ < 0 && errno == ENOENT) {
   struct stat info;
   if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(fd_);

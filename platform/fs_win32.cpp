@@ -73,37 +73,25 @@ std::wstring SuperPath(const std::string& typed) {
 }
 
 HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
-  // No FILE_SHARE_DELETE: nobody can rename or remove the folder while the run is in it.
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+  // No FILE_SHARE_DELETE: nobody can rename or remove the folder while the run is in it. The
+  // handle also lists the folder; one that may not be listed is still held, and its listing fails.
+  const auto open = [&](DWORD access) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+  };
+  const HANDLE listing = open(FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+  if (listing != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return listing;
+  return open(FILE_READ_ATTRIBUTES);
 }
 
-// The handle's object is a folder, and with a link check, not a link itself.
+// The handle's object is a folder, and with a link check, not a link itself. (The older
+// GetFileInformationByHandle also asks for the volume, which costs a millisecond under Wine.)
 bool IsPlainFolder(HANDLE handle, bool refuseLinks) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-  return !refuseLinks || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return false;
+  if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  return !refuseLinks || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
-
-// A find handle with one owner.
-class FindHandle {
- public:
-  FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data,
-             FINDEX_INFO_LEVELS level = FindExInfoBasic)
-      : handle_(FindFirstFileExW(pattern.c_str(), level, &data, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH)) {}
-  ~FindHandle() {
-    if (IsValid()) FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool IsValid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 // A file handle with one owner.
 class FileHandle {
@@ -199,40 +187,33 @@ bool Folder::IsOpen() const { return handle_ != nullptr; }
 
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();
+  shortNames_.clear();
   if (handle_ == nullptr) return false;
-  WIN32_FIND_DATAW data;
-  FindHandle find(path_ + L"\\*", data);
-  // A drive's root may have no entry at all, not even ".".
-  if (!find.IsValid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    const wchar_t* name = data.cFileName;
-    if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
-    entries.push_back({wide::ToUtf8(name), KindOf(data.dwFileAttributes)});
-  } while (FindNextFileW(find.get(), &data));
+  // Listed through the held handle, as a search would list it after opening the folder again.
+  static thread_local std::vector<char> buffer(64 * 1024);
+  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(handle_, request, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+    request = FileIdBothDirectoryInfo;
+    for (std::size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes)});
+        if (entries.back().name.find_first_of(kRefusedInPaths) != std::string::npos &&
+            entry->ShortNameLength > 0)
+          shortNames_.emplace(entries.back().name,
+                              std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t)));
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
   if (GetLastError() != ERROR_NO_MORE_FILES) {
     entries.clear();
     return false;
   }
-  shortNames_.clear();
-  for (const DirEntry& entry : entries)
-    if (entry.name.find_first_of(kRefusedInPaths) != std::string::npos) {
-      RememberShortNames();
-      break;
-    }
   return true;
-}
-
-void Folder::RememberShortNames() const {
-  // Only the standard listing carries short names, and it costs more: asked for when needed.
-  WIN32_FIND_DATAW data;
-  FindHandle find(path_ + L"\\*", data, FindExInfoStandard);
-  if (!find.IsValid()) return;
-  do {
-    const std::string name = wide::ToUtf8(data.cFileName);
-    if (data.cAlternateFileName[0] != L'\0' &&
-        name.find_first_of(kRefusedInPaths) != std::string::npos)
-      shortNames_.emplace(name, data.cAlternateFileName);
-  } while (FindNextFileW(find.get(), &data));
 }
 
 std::wstring Folder::ChildPath(const std::string& name) const {
@@ -262,15 +243,20 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   if (handle_ == nullptr) return false;
   const std::wstring path = ChildPath(name);
   // What the name itself is, and how many names its file has.
-  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
   {
-    const FileHandle old(
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!old.IsValid() || !GetFileInformationByHandle(old.get(), &info)) return false;
+    const FileHandle old(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                     nullptr));
+    if (!old.IsValid() ||
+        !GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(old.get(), FileStandardInfo, &standard, sizeof standard))
+      return false;
   }
-  const DWORD attributes = info.dwFileAttributes;
+  const DWORD attributes = basic.FileAttributes;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
   // The move cannot replace a read-only file, so the attribute goes first. It belongs to the
   // file, not the name: a file with other names keeps it, and a read-only one is refused, as
@@ -279,7 +265,7 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool readOnly = !link && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) {
-    if (info.nNumberOfLinks > 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
+    if (standard.NumberOfLinks > 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
   } else if (!link && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     return false;
   }
@@ -304,7 +290,8 @@ File::File(const Folder& folder, const std::string& name)
                   ? INVALID_HANDLE_VALUE
                   : CreateFileW(folder.ChildPath(name).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+                                FILE_ATTRIBUTE_NORMAL, nullptr)),
+      missing_(handle_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {}
 
 File::~File() {
   if (IsOpen()) CloseHandle(handle_);

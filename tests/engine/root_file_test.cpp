@@ -130,9 +130,9 @@ FirstLine::Status ReadStatus(const TempTree& tree, const std::string& name, std:
   return ReadFirstLine(fs::Folder::Open(tree.root()), name, limit).status;
 }
 
-TEST(ReadFirstLineFailureTest, TellsUnreadableFromRead) {
+TEST(ReadFirstLineFailureTest, TellsMissingAndUnreadableFromRead) {
   TempTree tree;
-  EXPECT_EQ(ReadStatus(tree, "missing", kMaxBindingLength), FirstLine::Status::kUnreadable);
+  EXPECT_EQ(ReadStatus(tree, "missing", kMaxBindingLength), FirstLine::Status::kMissing);
   tree.MakeFolder("folder");
   EXPECT_EQ(ReadStatus(tree, "folder", kMaxBindingLength), FirstLine::Status::kUnreadable);
 #ifdef _WIN32
