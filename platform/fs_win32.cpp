@@ -122,6 +122,18 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// How many names the file has; 0 when that cannot be told.
+DWORD NameCount(const std::wstring& path) {
+  const FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FILE_STANDARD_INFO info;
+  return file.IsValid() &&
+                 GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info)
+             ? info.NumberOfLinks
+             : 0;
+}
+
 EntryKind KindOf(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EntryKind::kFile;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kFolderLink
@@ -242,22 +254,10 @@ bool Folder::RemoveFile(const std::string& name) const {
 bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
   if (handle_ == nullptr) return false;
   const std::wstring path = ChildPath(name);
-  // What the name itself is, and how many names its file has.
-  FILE_BASIC_INFO basic;
-  FILE_STANDARD_INFO standard;
-  {
-    const FileHandle old(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                     nullptr));
-    if (!old.IsValid() ||
-        !GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic) ||
-        !GetFileInformationByHandleEx(old.get(), FileStandardInfo, &standard, sizeof standard))
-      return false;
-  }
-  const DWORD attributes = basic.FileAttributes;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  // What the name itself is: the attributes of a link are the link's own.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
   // The move cannot replace a read-only file, so the attribute goes first. It belongs to the
   // file, not the name: a file with other names keeps it, and a read-only one is refused, as
   // clearing it would reach the other names. A link is replaced as it is. A hidden or system
@@ -265,15 +265,21 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool readOnly = !link && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) {
-    if (standard.NumberOfLinks > 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
+    if (NameCount(path) != 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
   } else if (!link && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     return false;
   }
   const std::wstring newPath = ChildPath(".#." + name);
-  // A leftover of a killed run; CREATE_NEW below then never opens what is already there.
-  DeleteFileW(newPath.c_str());
-  FileHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto create = [&newPath] {
+    return CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  // A leftover of a killed run goes first; CREATE_NEW never opens what is already there.
+  HANDLE created = create();
+  if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
+      DeleteFileW(newPath.c_str()))
+    created = create();
+  FileHandle file(created);
   bool replaced = false;
   if (file.IsValid()) {
     const bool written = WriteAll(file.get(), bytes);
