@@ -54,34 +54,37 @@ std::string EncodeTextMode(std::string_view text) {
 }
 
 std::string EscapeForLog(std::string_view text) {
+  std::string escaped;
+  AppendEscapedForLog(escaped, text);
+  return escaped;
+}
+
+void AppendEscapedForLog(std::string& out, std::string_view text) {
   auto needsEscape = [](unsigned char c) {
     return c < 0x20 || c == 0x7F || (fs::kSeparator != '\\' && c == '\\');
   };
   std::size_t clean = 0;
   while (clean < text.size() && !needsEscape(static_cast<unsigned char>(text[clean]))) ++clean;
-  if (clean == text.size()) return std::string(text);
-
-  std::string escaped(text.substr(0, clean));
+  out.append(text.substr(0, clean));
   for (const char c : text.substr(clean)) {
     const auto byte = static_cast<unsigned char>(c);
     if (!needsEscape(byte)) {
-      escaped.push_back(c);
+      out.push_back(c);
     } else if (c == '\n') {
-      escaped += "\\n";
+      out += "\\n";
     } else if (c == '\t') {
-      escaped += "\\t";
+      out += "\\t";
     } else if (c == '\r') {
-      escaped += "\\r";
+      out += "\\r";
     } else if (c == '\\') {
-      escaped += "\\\\";
+      out += "\\\\";
     } else {
       const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
                             static_cast<char>('0' + ((byte >> 3) & 7)),
                             static_cast<char>('0' + (byte & 7))};
-      escaped.append(octal, sizeof octal);
+      out.append(octal, sizeof octal);
     }
   }
-  return escaped;
 }
 
 }  // namespace tarnmoss

@@ -26,5 +26,7 @@ std::string EncodeTextMode(std::string_view text);
 // so that no name can break a log line or forge one. On POSIX a backslash, which is no
 // separator there, is doubled, so that an escape is never mistaken for a name's own text.
 std::string EscapeForLog(std::string_view text);
+// The same, appended to a text.
+void AppendEscapedForLog(std::string& out, std::string_view text);
 
 }  // namespace tarnmoss
