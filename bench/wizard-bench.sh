@@ -2,7 +2,9 @@
 # The wizard's cleaning run against tarnmoss-cli's over the same tree of 100,000 folders, under
 # Wine on a virtual display. The wizard is driven from outside as a user would: folder typed,
 # cleaning picked, Next; the run is over when Exit answers again. Prints both times and their
-# ratio; fails when the wizard takes more than 1.5 times what the command line does.
+# ratio; fails when the wizard takes more than 1.2 times what the command line does. One more
+# wizard run, untimed, is watched from outside: how long the log ever stood still while the run
+# went on; fails when that passes a quarter of a second.
 # Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,8 @@ cli=${TARNMOSS_CLI:-$build/tarnmoss-cli.exe}
 exe=$build/Tarnmoss.exe
 probe_exe=$build/tests/wizard/window_probe.exe
 prefix=$build/wineprefix
-limit=1.5
+limit=1.2
+gap_limit=250
 # shellcheck source=../tests/wizard/outside_driver.sh
 source tests/wizard/outside_driver.sh
 [ -n "${DISPLAY:-}" ] || fail "no X display: run the benchmark under xvfb-run"
@@ -45,9 +48,10 @@ cli_run() {
   calc "$end - $start - $startup"
 }
 
-# The wizard's run, from Next until Exit answers again.
-wizard_run() {
-  local start exit_xy next_xy log_start
+# The wizard's run, from Next until Exit answers again. With "watched", a window probe notes
+# meanwhile how long the log stood still at most, and that is printed in place of the time.
+wizard_run() {  # [watched]
+  local start exit_xy next_xy log_start watcher=""
   start_tarnmoss >&2
   type_into 3002 "$wine_tree"
   click Tarnmoss 1004
@@ -60,11 +64,20 @@ wizard_run() {
     sleep 0.1
     shown Request
   }
+  if [ "${1:-}" = watched ]; then
+    probe gaps Tarnmoss 3003 1009 >"$work/gaps" &
+    watcher=$!
+  fi
   # shellcheck disable=SC2086
   xdotool mousemove $next_xy click 1
   start=$(now)
   poll 3600 run_over || fail "the wizard's run did not end"
-  calc "$(now) - $start"
+  if [ -n "$watcher" ]; then
+    wait "$watcher" || fail "the log could not be watched"
+    cut -d' ' -f2 "$work/gaps"
+  else
+    calc "$(now) - $start"
+  fi
   log_start=$(probe text Tarnmoss 3003 | head -n1)
   [ "$log_start" = "Starting deleting of temporary files:" ] || fail "the wizard ran \"$log_start\""
   xdotool windowfocus "$(find_window Request)"
@@ -83,7 +96,12 @@ for ((run = 1; run <= runs; run++)); do
   wizard_seconds=$(min "$wizard_seconds" "$wizard_now")
 done
 
+longest_gap=$(wizard_run watched)
+
 ratio=$(calc "$wizard_seconds / $cli_seconds")
 printf 'tarnmoss-cli clean: %.1f s\nwizard cleaning run: %.1f s\nratio: %.2f (limit %s)\n' \
   "$cli_seconds" "$wizard_seconds" "$ratio" "$limit"
+printf 'longest time the log stood still during a run: %d ms (limit %d)\n' \
+  "$longest_gap" "$gap_limit"
 [ "$(calc "$ratio <= $limit")" = 1 ] || fail "the wizard is more than $limit times slower"
+[ "$longest_gap" -le "$gap_limit" ] || fail "the log stood still for more than $gap_limit ms"

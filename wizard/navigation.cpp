@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/folder_check.h"
+#include "wizard/run_gate.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
@@ -43,8 +44,14 @@ bool CWizardDlg::ValidateStep() {
 }
 
 void CWizardDlg::OnStop() {
-  if (MessageBox("Abort operation?", "request", MB_YESNO | MB_ICONQUESTION) == IDYES)
-    job.stopFlag = true;
+  // Any window can send the Stop button's command; only a run has a gate.
+  if (runGate_ == nullptr) return;
+  runGate_->Hold();
+  if (MessageBox("Abort operation?", "request", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    runGate_->Stop();
+    stopConfirmed_ = true;
+  }
+  runGate_->Release();
 }
 
 void CWizardDlg::OnBrowse() {

@@ -5,31 +5,55 @@ namespace {
 // Past the end of any text: the box puts a caret sent there at its end.
 constexpr DWORD kPastTheEnd = 0x7FFFFFFF;
 
+SCROLLINFO ScrollPosition(HWND box, int bar) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_PAGE | SIF_POS | SIF_RANGE;
+  ::GetScrollInfo(box, bar, &info);
+  return info;
+}
+
 }  // namespace
 
-void RunLog::Append(const std::string& text) { pending_ += text; }
-
-void RunLog::Flush() {
-  if (pending_.empty() || !::IsWindow(box_.m_hWnd)) return;
+void RunLog::Add(const std::string& text) {
+  if (text.empty() || !::IsWindow(box_.m_hWnd)) return;
   DWORD selStart = 0;
   DWORD selEnd = 0;
   box_.GetSel(selStart, selEnd);
-  // A caret where the last piece ended follows the log; anything else is the user's and stays.
-  const bool followsEnd = selStart == selEnd && selEnd == logEnd_;
-  const LRESULT firstVisibleLine = box_.SendMessage(EM_GETFIRSTVISIBLELINE);
+  const SCROLLINFO vertical = ScrollPosition(box_.m_hWnd, SB_VERT);
+  const SCROLLINFO horizontal = ScrollPosition(box_.m_hWnd, SB_HORZ);
+  const bool lastLineInView = vertical.nPos + static_cast<int>(vertical.nPage) > vertical.nMax;
+  const bool newSelection = selStart != selEnd && (selStart != leftStart_ || selEnd != leftEnd_);
+  const bool follow = lastLineInView && !newSelection;
+  const bool caretAtEnd = selStart == selEnd && selEnd == logEnd_;
+
   // Drawing while the box lays out a large piece would cost more than the layout itself;
-  // it is painted once, by the pump.
+  // it is painted once, by the message loop.
   box_.SendMessage(WM_SETREDRAW, FALSE);
-  box_.SetSel(kPastTheEnd, kPastTheEnd, true);
-  box_.ReplaceSel(pending_, false);
-  pending_.clear();
+  if (!caretAtEnd) box_.SetSel(kPastTheEnd, kPastTheEnd, true);
+  box_.ReplaceSel(text, false);
   DWORD caret = 0;
   box_.GetSel(caret, logEnd_);
-  if (!followsEnd) {
-    box_.SetSel(selStart, selEnd, true);
-    const LRESULT scrolledBy = box_.SendMessage(EM_GETFIRSTVISIBLELINE) - firstVisibleLine;
-    if (scrolledBy != 0) box_.SendMessage(EM_LINESCROLL, 0, -scrolledBy);
-  }
+  if (!caretAtEnd) box_.SetSel(selStart, selEnd, true);
+  const int lineCount = static_cast<int>(box_.SendMessage(EM_GETLINECOUNT));
+  ScrollToLine(follow ? lineCount : vertical.nPos);
+  // The replace scrolled sideways to its caret; the user's sideways position stays.
+  if (ScrollPosition(box_.m_hWnd, SB_HORZ).nPos != horizontal.nPos)
+    box_.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, horizontal.nPos));
+  box_.GetSel(leftStart_, leftEnd_);
   box_.SendMessage(WM_SETREDRAW, TRUE);
   ::RedrawWindow(box_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void RunLog::ShowEnd() {
+  if (!::IsWindow(box_.m_hWnd)) return;
+  ScrollToLine(static_cast<int>(box_.SendMessage(EM_GETLINECOUNT)));
+  // The summary's lines begin at the left edge.
+  box_.SendMessage(WM_HSCROLL, SB_LEFT);
+}
+
+void RunLog::ScrollToLine(int line) {
+  // The box stops where the last line reaches the bottom.
+  const LRESULT first = box_.SendMessage(EM_GETFIRSTVISIBLELINE);
+  if (line != first) box_.SendMessage(EM_LINESCROLL, 0, line - first);
 }

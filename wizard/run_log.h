@@ -1,27 +1,32 @@
 #pragma once
-// The progress log of a run, backed by the final step's log box.
+// The final step's log box as the run's texts reach it, on the window's thread.
+
+#include <windows.h>
 
 #include <string>
 
-#include "engine/progress.h"
 #include "wizard/framework/wnd.h"
 
-// Appends are gathered and handed to the box in one piece by Flush: one replace per line
-// would make a large run crawl, and the box is only painted when the pump runs anyway.
-class RunLog : public tarnmoss::ProgressLog {
+class RunLog {
  public:
   // Not owned: the page list owns the box; the log must not outlive it.
   explicit RunLog(fw::CEdit& box) : box_(box) {}
 
-  void Append(const std::string& text) override;
-  // Puts the gathered text at the end of the box, whatever the user selected meanwhile,
-  // and gives the user's selection back.
-  void Flush();
-  bool HasPending() const { return !pending_.empty(); }
+  // Puts the text at the end of the box. A view at the end follows the new text; a user who
+  // scrolled up or selected text keeps the view and the selection while reading, until the
+  // view is back at the end. The caret and the selection stay where the user put them; a
+  // caret nobody moved stays at the end.
+  void Add(const std::string& text);
+  // The run is over: the summary at the end comes into view, the user's selection stays.
+  void ShowEnd();
 
  private:
+  // Scrolls the box so that its first visible line is the line.
+  void ScrollToLine(int line);
+
   fw::CEdit& box_;
-  std::string pending_;
-  // Where the last piece ended in the box.
+  // Where the last piece ended, and the selection as the last piece left it.
   DWORD logEnd_ = 0;
+  DWORD leftStart_ = 0;
+  DWORD leftEnd_ = 0;
 };

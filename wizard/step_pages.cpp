@@ -3,22 +3,22 @@
 #include <utility>
 
 #include "engine/runs.h"
-#include "wizard/message_pump.h"
 #include "wizard/resource_ids.h"
-#include "wizard/run_log.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
 
 constexpr DWORD kStaticStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTextBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+// The boxes the user types into are tab stops, or a keyboard user could not reach them.
+constexpr DWORD kEntryBoxStyle = kTextBoxStyle | WS_TABSTOP;
 constexpr DWORD kReadOnlyTextBoxStyle = kTextBoxStyle | ES_READONLY;
 constexpr DWORD kLogBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
                                ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 constexpr DWORD kDropDownListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL |
                                      WS_TABSTOP | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL;
 constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE;
-static_assert(kStaticStyle == 0x50000000 && kTextBoxStyle == 0x508000C0 &&
+static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
               kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B008C4 &&
               kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50000000);
 
@@ -77,8 +77,15 @@ Control* CWizardDlg::AddControl(int x, int y, int width, int height, CreateArgs&
   auto control = MakeControl<Control>(this, controlFont_.get(), x, y, width, height,
                                       std::forward<CreateArgs>(createArgs)...);
   Control* placed = control.get();
+  PutBeforeButtons(*placed);
   pageControls_.push_back(std::move(control));
   return placed;
+}
+
+void CWizardDlg::PutBeforeButtons(fw::CWnd& control) {
+  HWND lastPageControl = ::GetWindow(backButton_.m_hWnd, GW_HWNDPREV);
+  ::SetWindowPos(control.m_hWnd, lastPageControl != nullptr ? lastPageControl : HWND_TOP, 0, 0,
+                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CWizardDlg::ClearPageControls() {
@@ -92,6 +99,7 @@ void CWizardDlg::ClearPageControls() {
 }
 
 void CWizardDlg::ShowStep() {
+  for (const auto& control : pageControls_) TakeFocusFrom(*control);
   ClearPageControls();
   const bool rebinding = job.operation == tarnmoss::kChangeRoot;
   const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
@@ -115,9 +123,10 @@ void CWizardDlg::ShowStep() {
     AddControl<fw::CStatic>(10, 220, 400, 20, nextControlId++, kStaticStyle,
                             "Choose root folder managed by CVS for processing.");
     textEntry_ =
-        AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kTextBoxStyle, job.folder);
+        AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kEntryBoxStyle, job.folder);
     browseButton_ =
         AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, "Browse");
+    FocusOn(*operationBox_);
   } else if (step == 1 && rebinding) {
     backButton_.EnableWindow(true);
     nextButton_.EnableWindow(true);
@@ -127,12 +136,14 @@ void CWizardDlg::ShowStep() {
     fw::CEdit* currentBox =
         AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
     AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, "New CVSROOT: ");
-    textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kTextBoxStyle);
+    textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kEntryBoxStyle);
     // The page list holds the new box before its label.
     std::swap(pageControls_[2], pageControls_[3]);
     const std::string proposal = tarnmoss::PrepareRebind(job);
     currentBox->SetWindowText(proposal);
     textEntry_->SetWindowText(proposal);
+    // With the proposal selected, typing replaces it.
+    FocusOn(*textEntry_);
   } else if (cleaningRun || rebindingRun) {
     nextButton_.EnableWindow(false);
     if (cleaningRun) {
@@ -148,28 +159,7 @@ void CWizardDlg::ShowStep() {
   // The new controls stand where the old page's were: all of them paint once more after the
   // band, or the band's paint can leave parts of them blank.
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  if (!cleaningRun && !rebindingRun) return;
-
-  RunLog log(*logBox_);
-  MessagePump pump(m_hWnd, log);
-  const tarnmoss::AfterScan afterScan = [this, &log] {
-    log.Flush();
-    stopButton_.reset();
-  };
-  runActive_ = true;
-  if (cleaningRun)
-    tarnmoss::RunClean(job, log, pump, afterScan);
-  else
-    tarnmoss::RunRebind(job, log, pump, afterScan);
-  log.Flush();
-  runActive_ = false;
-  // The user confirmed quitting while the run unwound: only now may the window go.
-  if (quitPending_) {
-    DestroyWindow();
-    return;
-  }
-  backButton_.EnableWindow(true);
-  exitButton_.EnableWindow(true);
+  if (cleaningRun || rebindingRun) RunOperation(cleaningRun);
 }
 
 void CWizardDlg::CreateRunControls() {
@@ -179,6 +169,7 @@ void CWizardDlg::CreateRunControls() {
   logBox_->SetLimitText(kLogTextLimit);
   stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), 10, 291, 70, 23, IDC_STOP,
                                          kPushButtonStyle, "Stop");
+  PutBeforeButtons(*stopButton_);
 }
 
 void CWizardDlg::OnOperationCloseUp() {

@@ -120,7 +120,7 @@ void CWizardDlg::OnClose() { AskToQuit(); }
 
 void CWizardDlg::AskToQuit() {
   // During a run, until a stop is confirmed, quitting is not offered at all.
-  if (!job.stopFlag) return;
+  if (!(runActive_ ? stopConfirmed_ : job.stopFlag)) return;
   if (MessageBox("Quit Tarnmoss?", "Request", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (runActive_) {
     // A stopped run is still unwinding below us; it destroys the window once it has returned.
@@ -129,4 +129,18 @@ void CWizardDlg::AskToQuit() {
     return;
   }
   DestroyWindow();
+}
+
+void CWizardDlg::FocusOn(fw::CWnd& control) {
+  if (::GetActiveWindow() != m_hWnd) return;
+  // The Stop button is no tab stop and Enter does nothing during a run: it takes the focus
+  // without becoming the default button.
+  if (&control == stopButton_.get())
+    control.SetFocus();
+  else
+    GotoDlgCtrl(control);
+}
+
+void CWizardDlg::TakeFocusFrom(const fw::CWnd& control) {
+  if (control.HasFocus()) ::SetFocus(nullptr);
 }

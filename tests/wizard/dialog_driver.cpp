@@ -158,11 +158,15 @@ RECT DialogDriver::DialogUnitsToPixels(int x, int y, int width, int height) cons
           converted.top + converted.bottom};
 }
 
-void DialogDriver::PressKey(UINT virtualKey) const {
+HWND DialogDriver::Focus() const {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  HWND target = GetGUIThreadInfo(uiThread_, &info) && info.hwndFocus != nullptr ? info.hwndFocus
-                                                                                 : dialog_;
+  return GetGUIThreadInfo(uiThread_, &info) ? info.hwndFocus : nullptr;
+}
+
+void DialogDriver::PressKey(UINT virtualKey) const {
+  HWND focus = Focus();
+  HWND target = focus != nullptr ? focus : dialog_;
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC)) << 16;
   PostMessageA(target, WM_KEYDOWN, virtualKey, 1 | scan);
   PostMessageA(target, WM_KEYUP, virtualKey, 1 | scan | (LPARAM{3} << 30));

@@ -75,6 +75,8 @@ class DialogDriver {
   }
   // A key press (down and up) as the keyboard sends it to the window with the focus.
   void PressKey(UINT virtualKey) const;
+  // The window of the dialog's thread that has the keyboard focus, or nullptr.
+  HWND Focus() const;
 
   // Message boxes of the dialog's thread: the first to appear, or none after the limit.
   std::optional<MessageBoxView> WaitForMessageBox(

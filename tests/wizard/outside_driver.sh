@@ -52,6 +52,7 @@ type_into() {  # CONTROL_ID TEXT
   poll 10 text_is "$1" "$2" || fail "control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\""
 }
 text_is() { [ "$(probe text Tarnmoss "$1")" = "$2" ]; }
+focus_is() { [ "$(probe focus Tarnmoss)" = "$1" ]; }
 log_finished() { probe text Tarnmoss "$1" | grep -q '^Finished\.$'; }
 # The window once it has settled: two grabs in a row show the same picture.
 screenshot() {  # FILE
@@ -81,4 +82,29 @@ quit_tarnmoss() {
   answer_request 6  # Yes
   poll 30 ended || fail "Yes left the program running"
   trap - EXIT
+}
+
+# A real CVS working copy in WORK/copy whose repository has moved from WORK/repository to
+# WORK/moved-repository, so that it no longer updates; sets old_root and new_root.
+make_moved_working_copy() {  # WORK
+  local work=$1
+  old_root=$work/repository
+  new_root=$work/moved-repository
+  mkdir -p "$work/import/src/lib"
+  echo "int main() { return 0; }" >"$work/import/src/main.c"
+  echo "int lib;" >"$work/import/src/lib/lib.c"
+  cvs -Q -d "$old_root" init
+  (cd "$work/import" && cvs -Q -d "$old_root" import -m "first" proj vendor start)
+  (cd "$work" && cvs -Q -d "$old_root" checkout -d copy proj)
+  mv "$old_root" "$new_root"
+  (cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) ||
+    fail "the copy still reaches its old repository"
+}
+# Every Root file of the copy holds the new binding and "cvs update" works against it.
+expect_rebound_copy() {  # WORK
+  local work=$1 root
+  for root in "$work"/copy/CVS/Root "$work"/copy/src/CVS/Root "$work"/copy/src/lib/CVS/Root; do
+    [ "$(cat "$root")" = "$new_root" ] || fail "$root holds \"$(cat "$root")\""
+  done
+  (cd "$work/copy" && cvs -q update) || fail "cvs update fails against the new repository"
 }

@@ -12,17 +12,7 @@ source "$(dirname "$0")/outside_driver.sh"
 work=$(mktemp -d /tmp/tarnmoss-e2e.XXXXXX)
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
-old_root=$work/repository
-new_root=$work/moved-repository
-mkdir -p "$work/import/src/lib"
-echo "int main() { return 0; }" >"$work/import/src/main.c"
-echo "int lib;" >"$work/import/src/lib/lib.c"
-cvs -Q -d "$old_root" init
-(cd "$work/import" && cvs -Q -d "$old_root" import -m "first" proj vendor start)
-(cd "$work" && cvs -Q -d "$old_root" checkout -d copy proj)
-mv "$old_root" "$new_root"
-(cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) ||
-  fail "the copy still reaches its old repository"
+make_moved_working_copy "$work"
 
 # The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
 # the log box.
@@ -43,8 +33,5 @@ screenshot "$screenshots/run-log.png"
 quit_tarnmoss
 trap cleanup EXIT
 
-for root in "$work"/copy/CVS/Root "$work"/copy/src/CVS/Root "$work"/copy/src/lib/CVS/Root; do
-  [ "$(cat "$root")" = "$new_root" ] || fail "$root holds \"$(cat "$root")\""
-done
-(cd "$work/copy" && cvs -q update) || fail "cvs update fails against the new repository"
+expect_rebound_copy "$work"
 echo "Tarnmoss.exe rebound a CVS working copy to its moved repository; screenshots in $screenshots"

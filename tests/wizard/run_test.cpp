@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
@@ -105,22 +106,6 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
   EXPECT_TRUE(tree.Exists("work/sub/locked/.#.held"));
 }
 
-// top folders of `each` subfolders under the tree's "big"; returns every folder but "big".
-std::vector<std::string> MakeWideTree(const TempTree& tree, int top, int each,
-                                      const std::string& prefix = "d") {
-  std::vector<std::string> folders;
-  for (int t = 0; t < top; ++t) {
-    const std::string parent = tree.MakeFolder("big/" + prefix + std::to_string(t));
-    folders.push_back(parent);
-    for (int e = 0; e < each; ++e) {
-      const std::string child = parent + "\\" + prefix + std::to_string(e);
-      CreateDirectoryA(child.c_str(), nullptr);
-      folders.push_back(child);
-    }
-  }
-  return folders;
-}
-
 std::vector<std::string> ExaminingLines(const std::vector<std::string>& folders) {
   std::vector<std::string> lines;
   for (const std::string& folder : folders) lines.push_back(ExaminingLine(folder));
@@ -141,16 +126,6 @@ TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
     EXPECT_GT(log.size(), 150000u);
     ExpectLog(log, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));
   });
-}
-
-// A cleaning run long enough to act in while it goes on.
-std::vector<std::string> StartLongCleaning(DialogDriver& driver, const TempTree& tree) {
-  const std::vector<std::string> folders = MakeWideTree(tree, 30, 80);
-  ChooseOperation(driver, 1);
-  SetText(driver.Control(kFolderBox), tree.Path("big"));
-  driver.Click(IDC_NEXT);
-  EXPECT_TRUE(WaitUntil([&] { return driver.Control(IDC_STOP) != nullptr; }));
-  return folders;
 }
 
 size_t CountExamining(const std::string& log) {
@@ -263,6 +238,38 @@ TEST(RunTest, TheFrameworksQuitRequestIsLeftForItsLoop) {
   EXPECT_EQ(msg.wParam, 7u);
 }
 
+TEST(RunTest, TheScanWaitsWhileTheStopQuestionIsOpen) {
+  TempTree tree;
+  std::vector<std::string> temporaryFiles;
+  for (const std::string& folder : MakeWideTree(tree, 20, 80)) {
+    temporaryFiles.push_back(folder + "\\.#.held");
+    CloseHandle(CreateFileA(temporaryFiles.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  const auto left = [&] {
+    return std::count_if(temporaryFiles.begin(), temporaryFiles.end(), [](const std::string& file) {
+      return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
+  };
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ChooseOperation(driver, 1);
+    SetText(driver.Control(kFolderBox), tree.Path("big"));
+    driver.Click(IDC_NEXT);
+    ASSERT_TRUE(
+        WaitUntil([&] { return left() < static_cast<std::ptrdiff_t>(temporaryFiles.size()); }));
+    driver.Click(IDC_STOP);
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
+    const std::ptrdiff_t leftWhileAsked = left();
+    ASSERT_GT(leftWhileAsked, 0) << "the run should still be going on";
+    EXPECT_FALSE(WaitUntil([&] { return left() != leftWhileAsked; }, 500ms));
+    box->Press(IDNO);
+    ASSERT_TRUE(WaitForRunEnd(driver));
+  });
+  EXPECT_EQ(left(), 0);
+}
+
 enum class UserAction { kClick, kDoubleClick };
 
 // Mouse messages as the system sends them for a click or a double click at the point.
@@ -304,6 +311,88 @@ TEST(RunTest, LogTextLandsAtTheEndWhateverTheUserClickedOrSelected) {
       EXPECT_EQ(startAfter, start);
       EXPECT_EQ(endAfter, end);
       EXPECT_LT(end, text.size());
+    });
+  }
+}
+
+enum class Reading { kScrolledUp, kSelectedText, kScrolledBackToTheEnd };
+
+struct ReadingCase {
+  const char* name;
+  Reading reading;
+};
+
+// What the user does in the log box while the run goes on, as the scroll bar and the mouse
+// send it.
+void ReadElsewhere(HWND log, Reading reading) {
+  if (reading == Reading::kSelectedText) {
+    PostMouse(log, UserAction::kDoubleClick, 30, 100);
+    return;
+  }
+  for (int page = 0; page < 3; ++page) PostMessageA(log, WM_VSCROLL, SB_PAGEUP, 0);
+  if (reading == Reading::kScrolledBackToTheEnd) PostMessageA(log, WM_VSCROLL, SB_BOTTOM, 0);
+}
+
+TEST(RunTest, TheLogFollowsItsEndUnlessTheUserReadsElsewhere) {
+  const ReadingCase cases[] = {
+      {"scrolled up", Reading::kScrolledUp},
+      {"selected text", Reading::kSelectedText},
+      {"scrolled back to the end", Reading::kScrolledBackToTheEnd},
+  };
+  for (const ReadingCase& reading : cases) {
+    SCOPED_TRACE(reading.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      StartLongCleaning(driver, tree, 30, 200);
+      HWND log = LogBox(driver);
+      ASSERT_TRUE(WaitUntil([&] { return SendMessageA(log, EM_GETLINECOUNT, 0, 0) > 200; }));
+      // Each look is taken on the dialog's thread, between two pieces of the log.
+      LogView view;
+      bool lastLineInView = false;
+      bool running = false;
+      const auto look = [&] {
+        return driver.OnUiThread([&] {
+          view = ReadLogView(log);
+          lastLineInView = LineInView(log, view.lineCount - 1);
+          running = GetDlgItem(driver.dialog(), IDC_STOP) != nullptr;
+        });
+      };
+      ASSERT_TRUE(look());
+      EXPECT_TRUE(lastLineInView) << "the view should follow the end";
+
+      ReadElsewhere(log, reading.reading);
+      ASSERT_TRUE(look());
+      const LogView reader = view;
+      ASSERT_TRUE(WaitUntil(
+          [&] { return SendMessageA(log, EM_GETLINECOUNT, 0, 0) > reader.lineCount + 100; }));
+      ASSERT_TRUE(look());
+      ASSERT_TRUE(running) << "the run should still be going on";
+      if (reading.reading == Reading::kScrolledBackToTheEnd) {
+        EXPECT_TRUE(lastLineInView) << "the view should follow the end again";
+      } else {
+        EXPECT_EQ(view.firstVisibleLine, reader.firstVisibleLine);
+        EXPECT_FALSE(lastLineInView);
+      }
+      if (reading.reading == Reading::kSelectedText) {
+        EXPECT_LT(reader.selStart, reader.selEnd);
+        EXPECT_EQ(view.selStart, reader.selStart);
+        EXPECT_EQ(view.selEnd, reader.selEnd);
+      }
+
+      ASSERT_TRUE(WaitForRunEnd(driver));
+      const LogView end = ReadLogView(log);
+      const std::vector<std::string> lines = Lines(Text(log));
+      ASSERT_EQ(lines.size(), static_cast<size_t>(end.lineCount));
+      EXPECT_EQ(lines[lines.size() - 3], "Finished.");
+      for (int line = end.lineCount - 3; line < end.lineCount; ++line)
+        EXPECT_TRUE(LineInView(log, line)) << "summary line " << line << " out of view";
+      if (reading.reading == Reading::kSelectedText) {
+        EXPECT_EQ(end.selStart, reader.selStart);
+        EXPECT_EQ(end.selEnd, reader.selEnd);
+      } else {
+        EXPECT_EQ(end.selStart, end.selEnd) << "nothing the user did not select is selected";
+      }
     });
   }
 }

@@ -34,7 +34,8 @@ std::vector<PageControl> ChoosePage(int firstId, const std::string& folder,
       {firstId, "Static", 0x50000000, 10, 130, 400, 70, description},
       {firstId + 1, "Static", 0x50000000, 10, 220, 400, 20,
        "Choose root folder managed by CVS for processing."},
-      {firstId + 2, "Edit", 0x508000C0, 10, 235, 400, 20, folder},
+      // The boxes the user types into are tab stops.
+      {firstId + 2, "Edit", 0x508100C0, 10, 235, 400, 20, folder},
       {IDC_BROWSE, "Button", 0x50000000, 415, 235, 60, 20, "Browse"},
   };
 }
@@ -44,7 +45,7 @@ std::vector<PageControl> PreparePage(int firstId, const std::string& binding) {
       {firstId, "Static", 0x50000000, 10, 105, 180, 20, "Current CVSROOT: "},
       {firstId + 1, "Edit", 0x508008C0, 105, 100, 360, 20, binding},
       {firstId + 2, "Static", 0x50000000, 10, 135, 180, 20, "New CVSROOT: "},
-      {firstId + 3, "Edit", 0x508000C0, 105, 130, 360, 20, binding},
+      {firstId + 3, "Edit", 0x508100C0, 105, 130, 360, 20, binding},
   };
 }
 

@@ -187,8 +187,60 @@ HWND LogBox(const DialogDriver& driver) {
   return nullptr;
 }
 
+LogView ReadLogView(HWND log) {
+  LogView view;
+  view.firstVisibleLine = static_cast<int>(SendMessageA(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+  view.lineCount = static_cast<int>(SendMessageA(log, EM_GETLINECOUNT, 0, 0));
+  SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&view.selStart),
+               reinterpret_cast<LPARAM>(&view.selEnd));
+  return view;
+}
+
+bool LineInView(HWND log, int line) {
+  RECT format{};
+  SendMessageA(log, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  HDC dc = GetDC(log);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(log, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(log, dc);
+  const int visibleLines = (format.bottom - format.top) / metrics.tmHeight;
+  const int first = static_cast<int>(SendMessageA(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+  // Every line starts at the left edge of the text.
+  return line >= first && line < first + visibleLines && GetScrollPos(log, SB_HORZ) == 0;
+}
+
 bool WaitForRunEnd(const DialogDriver& driver) {
   return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; });
+}
+
+std::vector<std::string> MakeWideTree(const tarnmoss::testing::TempTree& tree, int top, int each,
+                                      const std::string& prefix) {
+  std::vector<std::string> folders;
+  for (int t = 0; t < top; ++t) {
+    const std::string parent = tree.MakeFolder("big/" + prefix + std::to_string(t));
+    folders.push_back(parent);
+    for (int e = 0; e < each; ++e) {
+      const std::string child = parent + "\\" + prefix + std::to_string(e);
+      CreateDirectoryA(child.c_str(), nullptr);
+      folders.push_back(child);
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> StartLongCleaning(DialogDriver& driver,
+                                           const tarnmoss::testing::TempTree& tree, int top,
+                                           int each) {
+  const std::vector<std::string> folders = MakeWideTree(tree, top, each);
+  // The folder box of a fresh wizard.
+  constexpr int kFolderBox = 3002;
+  ChooseOperation(driver, 1);
+  SetText(driver.Control(kFolderBox), tree.Path("big"));
+  driver.Click(IDC_NEXT);
+  EXPECT_TRUE(WaitUntil([&] { return driver.Control(IDC_STOP) != nullptr; }));
+  return folders;
 }
 
 }  // namespace wizard_test

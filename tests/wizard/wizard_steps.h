@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
 
 namespace wizard_test {
@@ -67,7 +68,27 @@ void ChooseOperation(const DialogDriver& driver, int index);
 bool ClickAndSync(DialogDriver& driver, int id);
 
 HWND LogBox(const DialogDriver& driver);
+
+// What the user sees of the log box: where the view stands and what is selected.
+struct LogView {
+  int firstVisibleLine = 0;
+  int lineCount = 0;
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+};
+LogView ReadLogView(HWND log);
+// Is the line wholly in the box's view, with its start not scrolled off to the left?
+bool LineInView(HWND log, int line);
 // Waits until the final step's run is over: Back comes back.
 bool WaitForRunEnd(const DialogDriver& driver);
+
+// top folders of `each` subfolders under the tree's "big"; returns every folder but "big".
+std::vector<std::string> MakeWideTree(const tarnmoss::testing::TempTree& tree, int top, int each,
+                                      const std::string& prefix = "d");
+// A cleaning run of the tree's "big", long enough to act in while it goes on: chosen on the
+// first step, started with Next; returns once the Stop button is there, with every folder.
+std::vector<std::string> StartLongCleaning(DialogDriver& driver,
+                                           const tarnmoss::testing::TempTree& tree,
+                                           int top = 30, int each = 80);
 
 }  // namespace wizard_test

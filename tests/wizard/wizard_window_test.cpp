@@ -95,12 +95,14 @@ TEST(WizardWindow, OpensCentredWithTheTemplatesStyleAndButtons) {
     EXPECT_NEAR(window.left - area.left, area.right - window.right, 1);
     EXPECT_NEAR(window.top - area.top, area.bottom - window.bottom, 1);
 
+    // The buttons come last in the tab order, after the page, in the template's order.
     const std::vector<HWND> children = driver.Children();
     ASSERT_GE(children.size(), std::size(kButtons));
+    const size_t firstButton = children.size() - std::size(kButtons);
     for (size_t i = 0; i < std::size(kButtons); ++i) {
       const TemplateButton& expected = kButtons[i];
       SCOPED_TRACE(expected.text);
-      HWND button = children[i];
+      HWND button = children[firstButton + i];
       EXPECT_EQ(GetDlgCtrlID(button), expected.id);
       EXPECT_EQ(WindowClass(button), "Button");
       EXPECT_EQ(WindowText(button), expected.text);

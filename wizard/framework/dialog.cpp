@@ -110,6 +110,10 @@ void CDialog::EndDialog(int result) {
   modalRunning_ = false;
 }
 
+void CDialog::GotoDlgCtrl(CWnd& control) {
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control.m_hWnd), TRUE);
+}
+
 const MessageMap* CDialog::GetMessageMap() const { return &messageMap; }
 
 void CDialog::DoDataExchange(CDataExchange*) {}

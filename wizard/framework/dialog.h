@@ -31,6 +31,9 @@ class CDialog : public CWnd {
   INT_PTR DoModal();
   void EndDialog(int result);
   UINT TemplateId() const { return templateId_; }
+  // Moves the focus to the control as Tab does: an edit box gets its text selected and a push
+  // button becomes the default one while it has the focus.
+  void GotoDlgCtrl(CWnd& control);
 
  protected:
   virtual const MessageMap* GetMessageMap() const;

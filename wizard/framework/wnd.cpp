@@ -53,6 +53,13 @@ void CWnd::SetFont(HFONT font, bool redraw) {
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw ? TRUE : FALSE, 0));
 }
 
+void CWnd::SetFocus() { ::SetFocus(m_hWnd); }
+
+bool CWnd::HasFocus() const {
+  HWND focus = ::GetFocus();
+  return m_hWnd != nullptr && focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
+}
+
 void CWnd::Invalidate(bool erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
 
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }

@@ -34,6 +34,10 @@ class CWnd : public CCmdTarget {
   // The whole text, however long.
   std::string GetWindowText() const;
   void SetFont(HFONT font, bool redraw = true);
+  // Takes the keyboard focus; it also makes the window's top-level window the active one.
+  void SetFocus();
+  // True when the focus is on this window or on one of its children.
+  bool HasFocus() const;
   void Invalidate(bool erase = true);
   int GetDlgCtrlID() const;
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;

@@ -1,0 +1,185 @@
+// Where the keyboard focus goes whenever a page, a run or the Stop button comes or goes, and
+// what the keyboard reaches from there: Tab goes through the page from top to bottom, then the
+// buttons; Escape ends the wizard only while no run goes on.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "tests/support/temp_tree.h"
+#include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/wizard_steps.h"
+#include "wizard/resource_ids.h"
+#include "wizard/wizard_dlg.h"
+
+namespace wizard_test {
+namespace {
+
+using tarnmoss::testing::TempTree;
+
+constexpr int kFolderBox = 3002;
+constexpr int kNewBindingBox = 3006;
+
+// A working copy to rebind, or a plain folder to clean, chosen on the first step.
+void ChooseCopy(const DialogDriver& driver, const TempTree& tree) {
+  tree.MakeCvsFolder("copy", "binding\n");
+  SetText(driver.Control(kFolderBox), tree.Path("copy"));
+}
+
+void FinishCleaning(DialogDriver& driver, const TempTree& tree) {
+  ChooseOperation(driver, 1);
+  SetText(driver.Control(kFolderBox), tree.MakeFolder("plain"));
+  ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+  ASSERT_TRUE(WaitForRunEnd(driver));
+}
+
+// Stop during a long cleaning run, answered; the answer's effects are not waited for.
+void AnswerStop(DialogDriver& driver, const TempTree& tree, int answer) {
+  StartLongCleaning(driver, tree);
+  driver.Click(IDC_STOP);
+  const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+  ASSERT_TRUE(box.has_value());
+  box->Press(answer);
+  ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+}
+
+struct FocusMoment {
+  const char* name;
+  // Brings a fresh wizard to the moment and returns the id of the control that must have the
+  // focus then.
+  std::function<int(DialogDriver&, const TempTree&)> reach;
+};
+
+const FocusMoment kMoments[] = {
+    {"the first step", [](DialogDriver&, const TempTree&) { return IDC_OPERATION; }},
+    {"Next clicked",
+     [](DialogDriver& driver, const TempTree& tree) {
+       ChooseCopy(driver, tree);
+       EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+       return kNewBindingBox;
+     }},
+    {"Enter in the folder box",
+     [](DialogDriver& driver, const TempTree& tree) {
+       driver.PressKey(VK_TAB);
+       EXPECT_TRUE(driver.Sync());
+       EXPECT_EQ(GetDlgCtrlID(driver.Focus()), kFolderBox);
+       ChooseCopy(driver, tree);
+       driver.PressKey(VK_RETURN);
+       EXPECT_TRUE(driver.Sync());
+       return kNewBindingBox;
+     }},
+    {"Back to the first step",
+     [](DialogDriver& driver, const TempTree& tree) {
+       ChooseCopy(driver, tree);
+       EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+       EXPECT_TRUE(ClickAndSync(driver, IDC_BACK));
+       return IDC_OPERATION;
+     }},
+    {"a finished run",
+     [](DialogDriver& driver, const TempTree& tree) {
+       FinishCleaning(driver, tree);
+       return IDC_BACK;
+     }},
+    {"Back after a run",
+     [](DialogDriver& driver, const TempTree& tree) {
+       FinishCleaning(driver, tree);
+       EXPECT_TRUE(ClickAndSync(driver, IDC_BACK));
+       return IDC_OPERATION;
+     }},
+    {"Stop answered Yes",
+     [](DialogDriver& driver, const TempTree& tree) {
+       AnswerStop(driver, tree, IDYES);
+       EXPECT_TRUE(WaitForRunEnd(driver));
+       return IDC_BACK;
+     }},
+    {"Stop answered No",
+     [](DialogDriver& driver, const TempTree& tree) {
+       AnswerStop(driver, tree, IDNO);
+       EXPECT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+       return IDC_STOP;
+     }},
+};
+
+TEST(FocusTest, EveryMomentLeavesTheFocusOnTheControlTheUserWorksWithNext) {
+  for (const FocusMoment& moment : kMoments) {
+    SCOPED_TRACE(moment.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      HWND expected = driver.Control(moment.reach(driver, tree));
+      ASSERT_NE(expected, nullptr);
+      EXPECT_TRUE(WaitUntil([&] { return driver.Focus() == expected; }))
+          << "the focus is on control " << GetDlgCtrlID(driver.Focus());
+      EXPECT_TRUE(IsWindowEnabled(expected));
+      EXPECT_TRUE(IsWindowVisible(expected));
+      // The dialog manager, left to pick a control itself, selects the whole log.
+      if (HWND log = LogBox(driver)) {
+        DWORD start = 0, end = 0;
+        SendMessageA(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, end);
+      }
+    });
+  }
+}
+
+struct TabCycle {
+  const char* page;
+  // Brings a fresh wizard to the page.
+  std::function<void(DialogDriver&, const TempTree&)> reach;
+  // The controls that Tab reaches from the focus on, in their order, until it comes back.
+  std::vector<int> order;
+};
+
+const TabCycle kTabCycles[] = {
+    {"the first step", [](DialogDriver&, const TempTree&) {},
+     {IDC_OPERATION, kFolderBox, IDC_NEXT, IDC_EXIT}},
+    {"the prepare step",
+     [](DialogDriver& driver, const TempTree& tree) {
+       ChooseCopy(driver, tree);
+       EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+     },
+     {kNewBindingBox, IDC_BACK, IDC_NEXT, IDC_EXIT}},
+    {"a finished run", FinishCleaning, {IDC_BACK, IDC_EXIT}},
+};
+
+TEST(FocusTest, TabGoesThroughThePageTopToBottomThenTheButtons) {
+  for (const TabCycle& cycle : kTabCycles) {
+    SCOPED_TRACE(cycle.page);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      cycle.reach(driver, tree);
+      std::vector<int> reached = {GetDlgCtrlID(driver.Focus())};
+      for (size_t i = 0; i < cycle.order.size(); ++i) {
+        driver.PressKey(VK_TAB);
+        ASSERT_TRUE(driver.Sync());
+        reached.push_back(GetDlgCtrlID(driver.Focus()));
+      }
+      std::vector<int> expected = cycle.order;
+      expected.push_back(cycle.order.front());
+      EXPECT_EQ(reached, expected);
+    });
+  }
+}
+
+TEST(FocusTest, EscapeEndsTheWizardOnlyWhileNoRunGoesOn) {
+  TempTree tree;
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    StartLongCleaning(driver, tree);
+    driver.PressKey(VK_ESCAPE);
+    ASSERT_TRUE(driver.Sync());
+    EXPECT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    EXPECT_FALSE(driver.Ended());
+    EXPECT_TRUE(IsWindowVisible(driver.dialog()));
+
+    driver.PressKey(VK_ESCAPE);
+    EXPECT_TRUE(driver.WaitForEnd());
+  });
+}
+
+}  // namespace
+}  // namespace wizard_test

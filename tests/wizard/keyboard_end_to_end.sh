@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Tarnmoss.exe with the keyboard only, from outside: Tab to the folder box, type the folder of a
+# real CVS working copy whose repository has moved, Enter, type the new CVSROOT where the focus
+# now is, Enter, Escape while the run goes on (ignored), Tab to Exit, Enter, Yes to the quit
+# question; then the process has ended and "cvs update" works against the new repository.
+# Usage: keyboard_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
+set -euo pipefail
+exe=$1 probe_exe=$2 prefix=$3
+# shellcheck source=outside_driver.sh
+source "$(dirname "$0")/outside_driver.sh"
+[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
+
+work=$(mktemp -d /tmp/tarnmoss-keys.XXXXXX)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+make_moved_working_copy "$work"
+# Plain folders in the copy make the run last long enough to press Escape while it goes on.
+mkdir "$work/copy/many"
+(cd "$work/copy/many" && seq -f 'd%g' 1 8000 | xargs mkdir)
+
+# The page controls' ids as a fresh wizard gives them.
+operation_box=1004 folder_box=3002 new_box=3006 log_box=3007 stop=1009 back=1006 exit_button=1002
+expect_focus() {  # CONTROL_ID WHAT
+  poll 10 focus_is "$1" || fail "$2: the focus is on \"$(probe focus Tarnmoss)\", not on $1"
+}
+press() { xdotool key --delay 50 "$@"; }
+
+start_tarnmoss
+trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
+# A bare X server has no window manager to give a new window the keyboard.
+xdotool windowfocus --sync "$(find_window Tarnmoss)"
+expect_focus $operation_box "a fresh wizard"
+press Tab
+expect_focus $folder_box "Tab on the first step"
+folder="Z:${work//\//\\}\\copy"
+xdotool type --delay 5 "$folder"
+poll 10 text_is $folder_box "$folder" || fail "the folder box reads \"$(probe text Tarnmoss $folder_box)\""
+press Return
+poll 30 has_control Tarnmoss $new_box || fail "Enter did not lead to the prepare step"
+expect_focus $new_box "the prepare step"
+# The proposal is selected: typing replaces it.
+xdotool type --delay 5 "$new_root"
+poll 10 text_is $new_box "$new_root" || fail "the new box reads \"$(probe text Tarnmoss $new_box)\""
+press Return
+poll 30 has_control Tarnmoss $stop || fail "Enter did not start the run"
+press Escape
+has_control Tarnmoss $stop || fail "the run was over before Escape: it needs more folders"
+poll 120 log_finished $log_box || fail "the run did not finish"
+running || fail "Escape ended the wizard while the run went on"
+expect_focus $back "the end of the run"
+press Tab
+expect_focus $exit_button "Tab after the run"
+press Return
+poll 30 shown Request || fail "Enter on Exit showed no question"
+answer_request 6  # Yes
+poll 30 ended || fail "Yes left the program running"
+trap cleanup EXIT
+
+expect_rebound_copy "$work"
+echo "Tarnmoss.exe rebound a CVS working copy with the keyboard alone"
