@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 PRESETS := native win64 win32
 
-.PHONY: deps configure build test run clean bench
+.PHONY: deps configure build dist test run clean bench
 
 deps:
 	@scripts/install-deps.sh
@@ -15,7 +15,12 @@ configure: deps
 build: configure
 	@for p in $(PRESETS); do cmake --build --preset $$p || exit 1; done
 
-test: build
+# Release packages in dist/: a zip for Windows, a Debian package of tarnmoss-cli.
+dist: build
+	@scripts/dist.sh
+
+# The tests check the release packages too.
+test: build dist
 	@scripts/run-tests.sh
 
 run: deps
@@ -25,4 +30,4 @@ bench: deps
 	@bench/run.sh
 
 clean:
-	rm -rf build
+	rm -rf build dist

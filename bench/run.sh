@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Times tarnmoss-cli against the plain tools a user would reach for, in one run on one
-# synthetic working copy, the two alternating, and prints the medians and their ratios; then
-# tarnmoss-cli's peak memory on two tree sizes. Every log goes to /dev/null.
+# Times tarnmoss-cli against the floor walker (bench/floor_walker.c: the same file operations
+# with nothing else) and against the plain tools a user would reach for, in one run on one
+# synthetic working copy: in each round the three commands of an operation take turns, and
+# each ratio is the median of the rounds' ratios, so that a drift of the machine's speed hits
+# both sides of it. Then tarnmoss-cli's peak memory on two tree sizes. Every log goes to
+# /dev/null. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
-#                         RUNS=5: timed runs per command)
+#                         RUNS=5: rounds, each command timed once in each;
+#                         TMPDIR=/dev/shm: the tree in memory, without the disk's writeback,
+#                         which dominates rebinding on a disk and varies with other work on it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source bench/common.sh
 leaves=${LEAVES:-25}
 runs=${RUNS:-5}
 
+command -v bfs >/dev/null || { echo "bfs is missing: run scripts/install-deps.sh" >&2; exit 1; }
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release -j2 --target tarnmoss-cli >/dev/null
+cmake --build --preset native-release -j2 --target tarnmoss-cli floor_walker bench-measure \
+  >/dev/null
 cli=$PWD/build/native-release/tarnmoss-cli
+floor=$PWD/build/native-release/floor_walker
 measure=$PWD/build/native-release/bench-measure
-c++ -std=c++17 -O2 -Wall -Wextra -Werror bench/measure.cpp -o "$measure"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,84 +35,100 @@ bench/make_tree.sh "$tree" "$leaves" "$old"
 echo "$(find "$tree" | wc -l) entries, $(find "$tree" -type d -not -name CVS | wc -l) folders" \
   "with CVS/Root, $(wc -l <"$tree.temps") temporary files"
 
-# Runs a command under measure and adds its time in nanoseconds to the named list.
+# Runs a command under measure and adds its time in nanoseconds to the named list, its peak
+# memory in KiB to the list of that name and "_kib".
 timed() {
-  local -n times=$1
+  local -n times=$1 peaks=$1_kib
   shift
   local report
   report=$("$measure" "$@") || { echo "failed: $*" >&2; exit 1; }
   times+=("${report%% *}")
+  peaks+=("${report##* }")
 }
 
-restore_temps() { xargs -d '\n' -a "$tree.temps" touch; }
-
-# One cleaning run of ours or the peer's: both delete the same temporary files, made anew.
+# One cleaning run: each deletes the same temporary files, made anew.
 clean_turn() {
-  restore_temps
-  if [ "$1" = ours ]; then
-    timed clean_ours "$cli" clean "$tree"
-  else
-    timed clean_peer find "$tree" -name '.#.*' -type f -delete
-  fi
-  local left
-  left=$(xargs -d '\n' -a "$tree.temps" ls 2>/dev/null | wc -l) || true
-  [ "$left" -eq 0 ] || { echo "$1 left $left temporary files" >&2; exit 1; }
+  restore_temps "$tree"
+  case $1 in
+    ours) timed clean_ours "$cli" clean "$tree" ;;
+    floor) timed clean_floor "$floor" clean "$tree" ;;
+    peer) timed clean_peer bfs "$tree" -name '.#.*' -type f -delete ;;
+  esac
+  check_cleaned "$tree" "$1"
 }
 
 # One rebinding run: each moves every Root file to the other binding, so each has the same work.
 current=$old
 rebind_turn() {
-  local target=$new
+  local target=$new line
   [ "$current" = "$new" ] && target=$old
-  if [ "$1" = ours ]; then
-    timed rebind_ours "$cli" rebind "$tree" "$target"
-  else
-    timed rebind_peer bash -c 'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
-      _ "$tree" "$current" "$target"
-  fi
+  case $1 in
+    ours) timed rebind_ours "$cli" rebind "$tree" "$target" ;;
+    floor)
+      # The whole first line as the files hold it: with a line end, or without once rewritten.
+      line=$(cat "$tree/CVS/Root"; echo .)
+      timed rebind_floor "$floor" rebind "$tree" "${line%.}" "$target" ;;
+    peer)
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      timed rebind_peer bash -c \
+        'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
+        _ "$tree" "$current" "$target" ;;
+  esac
   current=$target
-  [ "$(head -n 1 "$tree/module20/dir20/leaf$leaves/CVS/Root")" = "$current" ] ||
-    { echo "$1 did not rebind" >&2; exit 1; }
+  check_rebound "$tree" "$leaves" "$current" "$1"
 }
 
-# Ours goes first in every other run, so neither always meets the cache the other left.
-alternate() {
-  local run
-  for ((run = 0; run < runs; run++)); do
-    if ((run % 2 == 0)); then "$1" ours; "$1" peer; else "$1" peer; "$1" ours; fi
-  done
+# shellcheck disable=SC2034  # filled and read through namerefs
+{
+  clean_ours=() clean_floor=() clean_peer=() rebind_ours=() rebind_floor=() rebind_peer=()
+  clean_ours_kib=() clean_floor_kib=() clean_peer_kib=()
+  rebind_ours_kib=() rebind_floor_kib=() rebind_peer_kib=()
+  small_clean=() small_rebind=() small_clean_kib=() small_rebind_kib=()
 }
-
-median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-
-report() {
-  local name=$1 peer=$2 ours_ns peer_ns
-  local -n ours_times=$3 peer_times=$4
-  ours_ns=$(median "${ours_times[@]}")
-  peer_ns=$(median "${peer_times[@]}")
-  awk -v name="$name" -v peer="$peer" -v a="$ours_ns" -v b="$peer_ns" 'BEGIN {
-    printf "%-7s tarnmoss-cli %6.0f ms   %-38s %6.0f ms   ratio %.2f\n", name, a / 1e6, peer, b / 1e6, a / b }'
-  printf '        all runs (ms): ours%s; peer%s\n' "$(in_ms "${ours_times[@]}")" "$(in_ms "${peer_times[@]}")"
-}
-
-in_ms() { printf ' %s' "$@" | awk '{ for (i = 1; i <= NF; i++) printf " %.0f", $i / 1e6 }'; }
-
-clean_ours=() clean_peer=() rebind_ours=() rebind_peer=()
-alternate clean_turn
-alternate rebind_turn
+rounds "$runs" clean_turn ours floor peer
+rounds "$runs" rebind_turn ours floor peer
 echo
 echo "Medians of $runs runs each:"
-report clean "find -name '.#.*' -type f -delete" clean_ours clean_peer
-report rebind "find -path '*/CVS/Root' | xargs sed -i" rebind_ours rebind_peer
+show_times "tarnmoss-cli clean" clean_ours
+show_times "floor_walker clean" clean_floor
+show_times "bfs -name '.#.*' -type f -delete" clean_peer
+show_times "tarnmoss-cli rebind" rebind_ours
+show_times "floor_walker rebind" rebind_floor
+show_times "find -path '*/CVS/Root' | xargs sed -i" rebind_peer
 
-# Peak memory must not grow with the tree: compare with a tree of a fifth of the leaves.
+# Peak memory must not grow with the tree: the same runs on a tree of a fifth of the leaves.
 small=$work/small
 bench/make_tree.sh "$small" "$(((leaves + 4) / 5))" "$old"
-restore_temps
-echo
-echo "Peak memory of tarnmoss-cli (KiB):"
-for folder in "$small" "$tree"; do
-  printf '  %7d entries: clean %s, rebind %s\n' "$(find "$folder" | wc -l)" \
-    "$("$measure" "$cli" clean "$folder" | cut -d' ' -f2)" \
-    "$("$measure" "$cli" rebind "$folder" "$new" | cut -d' ' -f2)"
+small_target=$new
+for ((run = 0; run < runs; run++)); do
+  restore_temps "$small"
+  timed small_clean "$cli" clean "$small"
+  timed small_rebind "$cli" rebind "$small" "$small_target"
+  if [ "$small_target" = "$new" ]; then small_target=$old; else small_target=$new; fi
 done
+echo
+echo "Peak memory of tarnmoss-cli, median of $runs runs (KiB):"
+peak_row() {
+  local -n clean_kib=$2 rebind_kib=$3
+  printf '  %7d entries: clean %s, rebind %s\n' "$(find "$1" | wc -l)" \
+    "$(median "${clean_kib[@]}")" "$(median "${rebind_kib[@]}")"
+}
+peak_row "$small" small_clean_kib small_rebind_kib
+peak_row "$tree" clean_ours_kib rebind_ours_kib
+
+# Judges the median peak on the large tree over that on the small one.
+judge_growth() {
+  local -n large=$2 little=$3
+  judge "$1" "$(awk -v a="$(median "${large[@]}")" -v b="$(median "${little[@]}")" \
+    'BEGIN { print a / b }')" "<=" 1.10
+}
+
+echo
+echo "Limits (tarnmoss-cli over the other; time: the median of the rounds' ratios):"
+judge_rounds "clean: over bfs -delete" "<=" 1.00 clean_ours clean_peer
+judge_rounds "clean: over floor_walker" "<=" 1.10 clean_ours clean_floor
+judge_rounds "rebind: over find | xargs sed -i" "<" 1.00 rebind_ours rebind_peer
+judge_rounds "rebind: over floor_walker" "<=" 1.25 rebind_ours rebind_floor
+judge_growth "clean: peak memory, large tree over small" clean_ours_kib small_clean_kib
+judge_growth "rebind: peak memory, large tree over small" rebind_ours_kib small_rebind_kib
+conclude

@@ -7,9 +7,12 @@ namespace tarnmoss::cli {
 
 namespace {
 
+enum Option : unsigned { kNoOptions = 0, kFromOption = 1, kDryRunOption = 2, kBackupsOption = 4 };
+
 struct CommandForm {
   const char* name;
   CommandKind kind;
+  unsigned options;
   const char* operands;
   int operandCount;
   // Lines after the first carry the help's indent.
@@ -17,28 +20,73 @@ struct CommandForm {
 };
 
 // One table serves the parser, the usage errors and the help text.
-constexpr std::array<CommandForm, 3> kCommandForms = {{
-    {"clean", CommandKind::kClean, "FOLDER", 1,
-     "delete every file under FOLDER whose name begins with \".#.\""},
-    {"rebind", CommandKind::kRebind, "FOLDER NEW_CVSROOT", 2,
+constexpr std::array<CommandForm, 4> kCommandForms = {{
+    {"clean", CommandKind::kClean, kDryRunOption | kBackupsOption, "FOLDER", 1,
+     "delete every file under FOLDER whose name begins with \".#.\"\n"
+     "      --cvs-backups  also the regular files CVS keeps after a merge,\n"
+     "                     \".#NAME.REVISION\" (.#main.c.1.4); never an editor's lock link"},
+    {"rebind", CommandKind::kRebind, kDryRunOption | kFromOption, "FOLDER NEW_CVSROOT", 2,
      "rewrite every CVS/Root file under FOLDER that holds FOLDER's current\n"
-     "      binding with NEW_CVSROOT, taken as typed"},
-    {"show", CommandKind::kShow, "FOLDER", 1, "print FOLDER's current binding"},
+     "      binding with NEW_CVSROOT, taken as typed; FOLDER's own Root file goes last,\n"
+     "      so that running the same command again finishes an interrupted run. Where\n"
+     "      the repository path changes, absolute CVS/Repository paths beside the\n"
+     "      rewritten Roots follow it\n"
+     "      --from OLD_CVSROOT  replace OLD_CVSROOT (with or without a line end)\n"
+     "                          instead; FOLDER need not be a working copy itself"},
+    {"show", CommandKind::kShow, kNoOptions, "FOLDER", 1, "print FOLDER's current binding"},
+    {"survey", CommandKind::kSurvey, kNoOptions, "FOLDER", 1,
+     "list each distinct binding of the Root files under FOLDER, most frequent\n"
+     "      first: how many Root files hold it, the binding (control characters\n"
+     "      escaped, \\n its line end) and the first Root file holding it; changes nothing"},
 }};
 
 std::string UsageLine(const CommandForm& form) {
-  return std::string("tarnmoss-cli ") + form.name + " " + form.operands;
+  std::string line = std::string("tarnmoss-cli ") + form.name + " ";
+  if (form.options & kDryRunOption) line += "[--dry-run] ";
+  if (form.options & kBackupsOption) line += "[--cvs-backups] ";
+  if (form.options & kFromOption) line += "[--from OLD_CVSROOT] ";
+  return line + form.operands;
+}
+
+// Takes the options that stand before the operands; the rest are operands, taken as typed even
+// when they begin with "-" ("--" ends the options explicitly).
+bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Command& command) {
+  std::size_t next = 0;
+  while (next < args.size()) {
+    const std::string& arg = args[next];
+    if (arg == "--") {
+      ++next;
+      break;
+    }
+    if ((form.options & kDryRunOption) && arg == "--dry-run") {
+      command.dryRun = true;
+      ++next;
+    } else if ((form.options & kBackupsOption) && arg == "--cvs-backups") {
+      command.cvsBackups = true;
+      ++next;
+    } else if ((form.options & kFromOption) && arg == "--from") {
+      if (next + 1 >= args.size()) return false;
+      command.fromRoot = args[next + 1];
+      next += 2;
+    } else if ((form.options & kFromOption) && arg.compare(0, 7, "--from=") == 0) {
+      command.fromRoot = arg.substr(7);
+      ++next;
+    } else {
+      break;
+    }
+  }
+  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
+  return true;
 }
 
 }  // namespace
 
-bool ParseArguments(int argc, const char* const* argv, Command& command, std::string& message) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+bool ParseArguments(std::vector<std::string> args, Command& command, std::string& message) {
   if (args.empty()) {
     message = "missing command";
     return false;
   }
-  const std::string& word = args.front();
+  const std::string word = args.front();
   if (word == "--help" || word == "-h") {
     command.kind = CommandKind::kHelp;
     return true;
@@ -49,14 +97,14 @@ bool ParseArguments(int argc, const char* const* argv, Command& command, std::st
   }
   for (const CommandForm& form : kCommandForms) {
     if (word != form.name) continue;
-    // Operands are taken as typed, even when they begin with "-".
-    if (static_cast<int>(args.size()) - 1 != form.operandCount) {
+    args.erase(args.begin());
+    if (!TakeOptions(form, args, command) || static_cast<int>(args.size()) != form.operandCount) {
       message = "usage: " + UsageLine(form);
       return false;
     }
     command.kind = form.kind;
-    command.folder = args[1];
-    if (form.operandCount == 2) command.newRoot = args[2];
+    command.folder = args[0];
+    if (form.operandCount == 2) command.newRoot = args[1];
     return true;
   }
   message = (word.compare(0, 1, "-") == 0 ? "unknown option '" : "unknown command '") + word + "'";
@@ -65,7 +113,7 @@ bool ParseArguments(int argc, const char* const* argv, Command& command, std::st
 
 std::string HelpText() {
   std::string text =
-      "Usage: tarnmoss-cli COMMAND FOLDER [NEW_CVSROOT]\n"
+      "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]\n"
       "Works on a CVS working copy; the run's log goes to standard output.\n"
       "\nCommands:\n";
   for (const CommandForm& form : kCommandForms) {
@@ -73,11 +121,17 @@ std::string HelpText() {
   }
   text +=
       "\nOptions:\n"
+      "  --dry-run  change nothing; the log says what a run would do (\"Would delete:\",\n"
+      "             \"Would modify:\"), with the same figures\n"
       "  --help     show this help\n"
       "  --version  show the version\n"
-      "\nExit status: 0 when the run counted no errors, 1 when it did, 2 for a wrong\n"
-      "command line or folder, 130 when stopped by an interrupt (Ctrl-C); a stopped\n"
-      "run still prints its summary.\n";
+      "\nNo folder is entered through a symbolic link, junction or other reparse point\n"
+      "(\"Link not followed:\"); control characters in names are shown escaped (\\n, \\t, \\033).\n"
+      "On Windows, output to a console is Unicode; redirected output is UTF-8.\n"
+      "\nExit status: 0 when the run counted no errors, 1 when it did (a folder that\n"
+      "cannot be opened or listed is one), 2 for a wrong command line, folder or binding,\n"
+      "128+N when stopped by signal N (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM, 141 a closed\n"
+      "output pipe); a stopped run still prints its summary.\n";
   return text;
 }
 

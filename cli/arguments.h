@@ -1,21 +1,29 @@
 #pragma once
-// The command line of tarnmoss-cli: one command word and its operands.
+// The command line of tarnmoss-cli: one command word, its options and its operands.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnmoss::cli {
 
-enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow };
+enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow, kSurvey };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
   std::string folder;
   // Rebinding only, exactly as typed.
   std::string newRoot;
+  // Rebinding only: the binding to replace, named instead of read from the folder.
+  std::optional<std::string> fromRoot;
+  bool dryRun = false;
+  // Cleaning only: CVS's own merge backups too.
+  bool cvsBackups = false;
 };
 
-// Fills the command from argv; on a usage error returns false and says why in the message.
-bool ParseArguments(int argc, const char* const* argv, Command& command, std::string& message);
+// Fills the command from the arguments after the program's name; on a usage error returns
+// false and says why in the message.
+bool ParseArguments(std::vector<std::string> args, Command& command, std::string& message);
 
 // The text of --help, lines ending in LF.
 std::string HelpText();

@@ -1,19 +1,22 @@
 #pragma once
-// Ctrl-C as the Stop button: the handler only raises a flag, the event pump acts on it.
+// Interrupts as the Stop button: the handler only notes the signal, the event pump acts on it.
+
+#include <chrono>
 
 #include "engine/job_record.h"
 #include "engine/progress.h"
 
 namespace tarnmoss::cli {
 
-// From here on an interrupt (SIGINT, Ctrl-C or Ctrl-Break) raises the flag instead of ending
-// the program; a second one ends it as usual.
+// From here on an interrupt (SIGINT, SIGTERM, SIGHUP, a closed output pipe; Ctrl-C or
+// Ctrl-Break on Windows) is noted instead of ending the program; a second one ends it as usual.
 void CatchInterrupts();
 
-// True once an interrupt came.
-bool Interrupted();
+// The exit status the noted interrupt calls for (128 and the signal's number), 0 while none came.
+int InterruptStatus();
 
-// The run's pump: confirms the stop as soon as an interrupt came.
+// The run's pump: confirms the stop as soon as an interrupt came, or as soon as standard output
+// fails, and hands the log on every 100 ms, so that a killed run loses at most that much of it.
 class InterruptPump : public EventPump {
  public:
   // Not owned: the job outlives the pump.
@@ -22,6 +25,7 @@ class InterruptPump : public EventPump {
 
  private:
   JobRecord& job_;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace tarnmoss::cli

@@ -9,23 +9,29 @@ namespace tarnmoss::cli {
 namespace {
 
 // Touched from a signal handler, so it must need no lock.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void NoteInterrupt(int) { interrupted.store(true); }
+void NoteSignal(int signal) {
+  int none = 0;
+  noted.compare_exchange_strong(none, signal);
+}
 
 }  // namespace
 
 void CatchInterrupts() {
   struct sigaction action = {};
-  action.sa_handler = NoteInterrupt;
+  action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   // A write blocked on a full pipe goes on after the signal; the handler then falls back to
-  // the default, so that a second interrupt ends the program.
+  // the default, so that a second signal of the same kind ends the program.
   action.sa_flags = SA_RESTART | SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
-bool Interrupted() { return interrupted.load(); }
+int InterruptStatus() {
+  const int signal = noted.load();
+  return signal == 0 ? 0 : 128 + signal;
+}
 
 }  // namespace tarnmoss::cli

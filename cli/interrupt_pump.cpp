@@ -1,9 +1,23 @@
+#include <cstdio>
+
 #include "cli/interrupt.h"
 
 namespace tarnmoss::cli {
 
+namespace {
+
+constexpr auto kFlushInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
 void InterruptPump::Pump() {
-  if (Interrupted()) job_.stopFlag = true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush_ >= kFlushInterval) {
+    lastFlush_ = now;
+    // A log nobody receives any more is a reason to stop, as the closed pipe is on POSIX.
+    if (std::fflush(stdout) != 0) job_.stopFlag = true;
+  }
+  if (InterruptStatus() != 0) job_.stopFlag = true;
 }
 
 }  // namespace tarnmoss::cli

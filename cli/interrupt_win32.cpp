@@ -21,6 +21,7 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
 
 void CatchInterrupts() { SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 
-bool Interrupted() { return interrupted.load(); }
+// As a POSIX shell reports SIGINT.
+int InterruptStatus() { return interrupted.load() ? 130 : 0; }
 
 }  // namespace tarnmoss::cli

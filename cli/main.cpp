@@ -1,7 +1,9 @@
 // tarnmoss-cli: the working-copy engine with its log on standard output.
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/interrupt.h"
@@ -9,6 +11,12 @@
 #include "cli/text_log.h"
 #include "engine/folder_check.h"
 #include "engine/runs.h"
+#include "engine/survey.h"
+#include "engine/text.h"
+#include "platform/fs.h"
+#ifdef _WIN32
+#include "platform/wide_text.h"
+#endif
 
 namespace tarnmoss::cli {
 
@@ -16,43 +24,92 @@ namespace {
 
 constexpr int kExitRunErrors = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 // The checks of the wizard's first step; a failure's message goes to stderr.
 bool FolderPasses(JobRecord& job, const std::string& typed) {
   const FolderProblem problem = CheckChosenFolder(job, typed);
   if (problem == FolderProblem::kNone) return true;
-  std::fprintf(stderr, "%s\n", FolderProblemMessage(job, problem).c_str());
+  WriteOwnText(stderr, FolderProblemMessage(job, problem) + "\n");
   return false;
+}
+
+// A binding from the command line, or a message why it cannot be one.
+bool TakeBinding(const std::string& argument, const char* what, std::string& binding) {
+  const std::optional<std::string> taken = BindingFromArgument(argument);
+  if (taken) {
+    binding = *taken;
+    return true;
+  }
+  WriteOwnText(stderr, std::string("tarnmoss-cli: ") + what +
+                           " holds characters that the system's code page cannot hold\n");
+  return false;
+}
+
+// Each binding with how many Root files hold it and where it was met first; the folders and
+// Root files that could not be read count against the exit status.
+int Survey(JobRecord& job) {
+  TextLog errors(stderr, TextLog::Lines::kErrorsOnly);
+  InterruptPump pump(job);
+  CatchInterrupts();
+  const BindingTally tally = SurveyBindings(job, errors, pump);
+  int rootFiles = tally.unreadable();
+  std::string text;
+  for (const BindingCount& count : tally.MostFrequentFirst()) {
+    rootFiles += count.rootFiles;
+    text += std::to_string(count.rootFiles) + "\t" +
+            EscapeForLog(BindingForDisplay(count.binding)) + "\t" + EscapeForLog(count.firstPath) +
+            "\n";
+  }
+  text += "\n" + std::to_string(rootFiles) + " Root files, " +
+          std::to_string(tally.MostFrequentFirst().size()) + " bindings, " +
+          std::to_string(tally.unreadable()) + " Root files unreadable, " +
+          std::to_string(job.errorCount) + " errors\n";
+  WriteOwnText(stdout, text);
+  if (InterruptStatus() != 0) return InterruptStatus();
+  return tally.unreadable() == 0 && job.errorCount == 0 ? 0 : kExitRunErrors;
 }
 
 int RunJob(const Command& command) {
   JobRecord job;
-  job.operation = command.kind == CommandKind::kClean ? kCleanTempFiles : kChangeRoot;
+  // A survey, like a cleaning, needs no working copy at the folder itself.
+  const bool readsOwnBinding =
+      command.kind == CommandKind::kRebind || command.kind == CommandKind::kShow;
+  job.operation = readsOwnBinding ? kChangeRoot : kCleanTempFiles;
+  job.currentRootNamed = command.fromRoot.has_value();
+  job.dryRun = command.dryRun;
+  job.cvsBackups = command.cvsBackups;
+  if (command.kind == CommandKind::kRebind &&
+      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
+       (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
+    return kExitUsage;
   if (!FolderPasses(job, command.folder)) return kExitUsage;
   if (command.kind == CommandKind::kShow) {
-    WriteOwnText(stdout, PrepareRebind(job) + "\n");
+    WriteOwnText(stdout, BindingForDisplay(PrepareRebind(job)) + "\n");
     return 0;
   }
+  if (command.kind == CommandKind::kSurvey) return Survey(job);
   TextLog log(stdout);
   InterruptPump pump(job);
   CatchInterrupts();
   if (command.kind == CommandKind::kClean) {
     RunClean(job, log, pump);
   } else {
-    PrepareRebind(job);
-    job.newRoot = command.newRoot;
+    if (!job.currentRootNamed) {
+      const std::string typed = job.newRoot;
+      PrepareRebind(job);
+      job.newRoot = typed;
+    }
     RunRebind(job, log, pump);
   }
-  if (Interrupted()) return kExitInterrupted;
+  if (InterruptStatus() != 0) return InterruptStatus();
   return job.errorCount == 0 ? 0 : kExitRunErrors;
 }
 
-int RunCommandLine(int argc, const char* const* argv) {
+int RunCommandLine(const std::vector<std::string>& args) {
   Command command;
   std::string message;
-  if (!ParseArguments(argc, argv, command, message)) {
-    std::fprintf(stderr, "tarnmoss-cli: %s\nTry 'tarnmoss-cli --help'.\n", message.c_str());
+  if (!ParseArguments(args, command, message)) {
+    WriteOwnText(stderr, "tarnmoss-cli: " + message + "\nTry 'tarnmoss-cli --help'.\n");
     return kExitUsage;
   }
   switch (command.kind) {
@@ -67,14 +124,26 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
 }
 
+int Main(const std::vector<std::string>& args) {
+  fs::RaiseOpenFileLimit();
+  PrepareStdout();
+  const int status = RunCommandLine(args);
+  // Output lost on the way counts as an error of the run.
+  if (!FinishStdout() && status == 0) return 1;
+  return status;
+}
+
 }  // namespace
 
 }  // namespace tarnmoss::cli
 
-int main(int argc, char** argv) {
-  tarnmoss::cli::PrepareStdout();
-  const int status = tarnmoss::cli::RunCommandLine(argc, argv);
-  // Output lost on the way counts as an error of the run.
-  if (!tarnmoss::cli::FinishStdout() && status == 0) return 1;
-  return status;
+#ifdef _WIN32
+// Arguments as the system holds them, in UTF-16: no name is squeezed into the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(tarnmoss::wide::ToUtf8(argv[i]));
+  return tarnmoss::cli::Main(args);
 }
+#else
+int main(int argc, char** argv) { return tarnmoss::cli::Main({argv + 1, argv + argc}); }
+#endif

@@ -5,13 +5,40 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include "platform/wide_text.h"
 #endif
 
 namespace tarnmoss::cli {
 
 namespace {
 
+#ifdef _WIN32
+// The console behind the stream, if it goes to one: it takes Unicode, not bytes. Asked once per
+// stream, as each question is a round trip to the console.
+HANDLE ConsoleOf(std::FILE* out) {
+  const auto ask = [](DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) ? handle : nullptr;
+  };
+  static const HANDLE output = ask(STD_OUTPUT_HANDLE);
+  static const HANDLE error = ask(STD_ERROR_HANDLE);
+  return out == stdout ? output : out == stderr ? error : nullptr;
+}
+#endif
+
 void WriteBytes(std::FILE* out, std::string_view bytes) {
+#ifdef _WIN32
+  if (const HANDLE console = ConsoleOf(out)) {
+    std::fflush(out);
+    const std::wstring text = wide::FromUtf8(bytes);
+    DWORD written = 0;
+    WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+#endif
   std::fwrite(bytes.data(), 1, bytes.size(), out);
 }
 
@@ -22,6 +49,7 @@ void PrepareStdout() {
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
 
@@ -49,8 +77,24 @@ void WriteOwnText(std::FILE* out, std::string_view text) {
 
 bool FinishStdout() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  std::fputs("tarnmoss-cli: cannot write to standard output\n", stderr);
+  WriteOwnText(stderr, "tarnmoss-cli: cannot write to standard output\n");
   return false;
+}
+
+std::optional<std::string> BindingFromArgument(const std::string& argument) {
+#ifdef _WIN32
+  return wide::ToAnsi(wide::FromUtf8(argument));
+#else
+  return argument;
+#endif
+}
+
+std::string BindingForDisplay(const std::string& binding) {
+#ifdef _WIN32
+  return wide::ToUtf8(wide::FromAnsi(binding));
+#else
+  return binding;
+#endif
 }
 
 }  // namespace tarnmoss::cli

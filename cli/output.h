@@ -1,7 +1,10 @@
 #pragma once
-// Standard output of tarnmoss-cli: one big buffer, and the platform's line ends.
+// Standard output and error of tarnmoss-cli: one big buffer, the platform's line ends, and on
+// Windows Unicode to a console and UTF-8 to anything else.
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnmoss::cli {
@@ -18,5 +21,12 @@ void WriteOwnText(std::FILE* out, std::string_view text);
 
 // Flushes stdout; false, with a message on stderr, when anything written was lost.
 bool FinishStdout();
+
+// A binding typed on the command line as Root files hold it: in the ANSI code page on Windows.
+// Nothing when that code page cannot hold one of its characters.
+std::optional<std::string> BindingFromArgument(const std::string& argument);
+
+// A binding as a Root file holds it, as the program's output shows it.
+std::string BindingForDisplay(const std::string& binding);
 
 }  // namespace tarnmoss::cli

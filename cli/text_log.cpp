@@ -5,6 +5,10 @@
 namespace tarnmoss::cli {
 
 // Every text the engine appends holds whole CR LF pairs, so each can be converted alone.
-void TextLog::Append(const std::string& text) { WriteLogText(out_, text); }
+void TextLog::Append(const std::string& text) {
+  // Each error is one line of its own.
+  if (lines_ == Lines::kErrorsOnly && text.compare(0, 8, "\tError:\t") != 0) return;
+  WriteLogText(out_, text);
+}
 
 }  // namespace tarnmoss::cli

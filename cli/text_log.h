@@ -10,12 +10,14 @@ namespace tarnmoss::cli {
 
 class TextLog : public ProgressLog {
  public:
+  enum class Lines { kAll, kErrorsOnly };
   // Not owned: the stream outlives the log.
-  explicit TextLog(std::FILE* out) : out_(out) {}
+  explicit TextLog(std::FILE* out, Lines lines = Lines::kAll) : out_(out), lines_(lines) {}
   void Append(const std::string& text) override;
 
  private:
   std::FILE* out_;
+  Lines lines_;
 };
 
 }  // namespace tarnmoss::cli

@@ -1,5 +1,6 @@
 #include "engine/folder_check.h"
 
+#include "engine/root_file.h"
 #include "engine/text.h"
 #include "platform/fs.h"
 
@@ -7,24 +8,36 @@ namespace tarnmoss {
 
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.folder = StripTrailingSeparators(typed);
-  // A text too long for the platform would be cut to another folder by its path functions.
-  const bool found = !fs::ExceedsPathLimit(job.folder) &&
-                     (fs::PathExists(job.folder) || fs::IsDriveSpec(job.folder));
-  if (!found) return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
-  if (job.operation == kChangeRoot && !fs::PathExists(job.folder + fs::kSeparator + job.rootFileTail))
-    return FolderProblem::kNotManaged;
-  return FolderProblem::kNone;
+  if (!fs::Folder::Open(job.folder).IsOpen())
+    return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
+  if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
+  switch (ReadOwnBinding(job).status) {
+    case FirstLine::Status::kRead:
+      return FolderProblem::kNone;
+    case FirstLine::Status::kMissing:
+      return FolderProblem::kNotManaged;
+    case FirstLine::Status::kUnreadable:
+      return FolderProblem::kBindingUnreadable;
+    case FirstLine::Status::kTooLong:
+      break;
+  }
+  return FolderProblem::kBindingTooLong;
 }
 
 std::string FolderProblemMessage(const JobRecord& job, FolderProblem problem) {
+  const std::string rootFile = job.folder + fs::kSeparator + job.rootFileTail;
   switch (problem) {
     case FolderProblem::kEmpty:
       return "You must define folder for processing";
     case FolderProblem::kNotFound:
       return "You specifiy not existing folder, please change it:\n" + job.folder;
     case FolderProblem::kNotManaged:
-      return "You specify folder not managed by CVS:\n" + job.folder + fs::kSeparator +
-             job.rootFileTail;
+      return "You specify folder not managed by CVS:\n" + rootFile;
+    case FolderProblem::kBindingUnreadable:
+      return "The CVSROOT of this folder cannot be read:\n" + rootFile;
+    case FolderProblem::kBindingTooLong:
+      return "The CVSROOT of this folder is longer than " + std::to_string(kMaxBindingLength) +
+             " bytes:\n" + rootFile;
     case FolderProblem::kNone:
       break;
   }

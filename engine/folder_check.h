@@ -9,13 +9,15 @@ namespace tarnmoss {
 
 enum class FolderProblem {
   kNone,
-  kEmpty,       // nothing typed
-  kNotFound,    // nothing exists at the folder
-  kNotManaged,  // rebinding only: no Root file in the folder's CVS folder
+  kEmpty,              // nothing typed
+  kNotFound,           // nothing exists at the folder
+  kNotManaged,         // rebinding only: no Root file in the folder's CVS folder
+  kBindingUnreadable,  // rebinding only: the folder's Root file exists but cannot be read
+  kBindingTooLong,     // rebinding only: its first line is longer than any CVSROOT could be
 };
 
 // Stores the typed text, without trailing separators, as the job's folder and checks it
-// for the job's operation. Texts too long for the platform count as not found.
+// for the job's operation: a rebinding needs the folder's own binding, unless one was named.
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed);
 
 // The user-facing text for a problem (empty for kNone).

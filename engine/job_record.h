@@ -14,6 +14,8 @@ enum OperationKind : int {
   kCleanTempFiles = 1,
 };
 
+class BindingTally;
+
 struct JobRecord {
   // Compared without regard to case with the end of a file's full path.
   const std::string rootFileTail = std::string("cvs") + fs::kSeparator + "root";
@@ -31,10 +33,20 @@ struct JobRecord {
   int operation = kChangeRoot;
   // First line of the chosen folder's Root file as read, line feed included.
   std::string currentRoot;
+  // True when the user named the binding to replace instead of the chosen folder's Root file:
+  // the folder then need not be a working copy, and a first line matches the named binding
+  // with or without a line end.
+  bool currentRootNamed = false;
   // What matching Root files are rewritten with, without a line end.
   std::string newRoot;
   // The chosen folder, without trailing separators.
   std::string folder;
+  // Nothing on disk changes; the log says what would.
+  bool dryRun = false;
+  // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
+  bool cvsBackups = false;
+  // When set, a rebinding walk only counts the bindings it meets, into this tally (not owned).
+  BindingTally* tally = nullptr;
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

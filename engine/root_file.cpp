@@ -1,9 +1,11 @@
 #include "engine/root_file.h"
 
-#include <cstring>
+#include <optional>
 
+#include "engine/log_text.h"
+#include "engine/repository_path.h"
+#include "engine/survey.h"
 #include "engine/text.h"
-#include "platform/fs.h"
 
 namespace tarnmoss {
 
@@ -16,54 +18,171 @@ bool EndsFirstLine(const char* data, std::size_t size) {
   return false;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadFirstLine(const std::string& path) {
-  fs::File file(path, fs::File::Mode::kRead);
-  if (!file.IsOpen()) return std::nullopt;
-  std::string raw;
-  char chunk[512];
+// The file's bytes, when it can be read and holds no more than the limit.
+FirstLine::Status ReadWholeFile(const fs::Folder& folder, const std::string& name,
+                                std::size_t limit, std::string& content) {
+  fs::File file(folder, name);
+  if (!file.IsOpen())
+    return file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
+  char chunk[4096];
   for (;;) {
     const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) return std::nullopt;
+    if (got < 0) return FirstLine::Status::kUnreadable;
+    if (got == 0) return FirstLine::Status::kRead;
+    content.append(chunk, static_cast<std::size_t>(got));
+    if (content.size() > limit) return FirstLine::Status::kTooLong;
+  }
+}
+
+bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
+  if (line.status != FirstLine::Status::kRead) return false;
+  const std::string& text = line.text;
+  if (text == job.currentRoot) return true;
+  return job.currentRootNamed && text.size() == job.currentRoot.size() + 1 && text.back() == '\n' &&
+         text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
+}
+
+// The Repository file beside a rewritten Root, when it names the old repository path or a
+// folder below it as an absolute path: it follows the repository to the new path.
+void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                      const std::string& folderPath) {
+  const std::string oldPath = RepositoryPath(job.currentRoot);
+  const std::string newPath = RepositoryPath(job.newRoot);
+  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
+  // CVS writes the name so; where a file system ignores case, the system finds any other.
+  const std::string name = "Repository";
+  const std::string path = folderPath + name;
+  std::string content;
+  const FirstLine::Status read = ReadWholeFile(folder, name, kMaxBindingLength, content);
+  if (read == FirstLine::Status::kMissing) return;
+  if (read != FirstLine::Status::kRead) {
+    ++job.errorCount;
+    LogVerdict(log, "Error:", path);
+    return;
+  }
+  const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
+  if (!moved) return;
+  if (job.dryRun) {
+    LogVerdict(log, "Would modify:", path);
+  } else if (folder.ReplaceContent(name, *moved)) {
+    LogVerdict(log, "Repository:", path);
+  } else {
+    ++job.errorCount;
+    LogVerdict(log, "Error:", path);
+  }
+}
+
+}  // namespace
+
+EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
+                          std::initializer_list<const char*> usualSpellings) {
+  for (const char* spelling : usualSpellings)
+    if (folder.Has(spelling)) return {EntryLookup::Result::kFound, spelling};
+  std::vector<fs::DirEntry> entries;
+  if (!folder.List(entries)) return {EntryLookup::Result::kUnlistable, {}};
+  for (fs::DirEntry& entry : entries)
+    if (EqualsIgnoringCase(entry.name, name))
+      return {EntryLookup::Result::kFound, std::move(entry.name)};
+  return {EntryLookup::Result::kAbsent, {}};
+}
+
+FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::size_t limit) {
+  FirstLine line;
+  fs::File file(folder, name);
+  if (!file.IsOpen()) {
+    line.status = file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
+    return line;
+  }
+  // Only the CR LF that ends it shrinks a first line as it is decoded, so a raw line longer
+  // than the limit and that pair is too long whatever follows.
+  const std::size_t rawLimit = limit + 2;
+  std::string raw;
+  char chunk[4096];
+  for (;;) {
+    const long long got = file.Read(chunk, sizeof chunk);
+    if (got < 0) {
+      line.status = FirstLine::Status::kUnreadable;
+      return line;
+    }
     if (got == 0) break;
     raw.append(chunk, static_cast<std::size_t>(got));
-    if (EndsFirstLine(chunk, static_cast<std::size_t>(got))) break;
+    if (EndsFirstLine(chunk, static_cast<std::size_t>(got)) || raw.size() > rawLimit) break;
   }
-  return DecodeFirstLine(raw);
+  line.text = DecodeFirstLine(raw);
+  line.status = FirstLine::Status::kRead;
+  if (line.text.size() > limit) {
+    line.status = FirstLine::Status::kTooLong;
+    line.text.clear();
+  }
+  return line;
 }
 
-bool WriteRootFile(const std::string& path, const std::string& text) {
-  if (fs::IsReadOnly(path)) {
-    if (!fs::ClearAttributes(path)) return false;
-  } else if (fs::IsHiddenOrSystem(path)) {
-    return false;
-  }
-  fs::File file(path, fs::File::Mode::kTruncateExisting);
-  if (!file.IsOpen()) return false;
-  const std::string encoded = EncodeTextMode(text);
-  const bool written = file.WriteAll(encoded.data(), encoded.size());
-  return file.Close() && written;
+FirstLine ReadOwnBinding(const JobRecord& job) {
+  FirstLine line;
+  line.status = FirstLine::Status::kUnreadable;
+  const fs::Folder folder = fs::Folder::Open(job.folder);
+  const EntryLookup cvs = FindEntryName(folder, job.adminFolderName, {"CVS", "cvs"});
+  if (cvs.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (cvs.result != EntryLookup::Result::kFound) return line;
+  const fs::Folder cvsFolder = folder.OpenChild(cvs.name);
+  const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {"Root", "root"});
+  if (root.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (root.result != EntryLookup::Result::kFound) return line;
+  return ReadFirstLine(cvsFolder, root.name, kMaxBindingLength);
 }
 
-void RebindRootFile(JobRecord& job, ProgressLog& log, const std::string& path) {
-  if (fs::ExceedsPathLimit(path) || !fs::PathExists(path)) return;
-  const std::optional<std::string> firstLine = ReadFirstLine(path);
-  std::string verdict;
-  if (!firstLine) {
-    verdict = "\tError:";
+bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                    const std::string& name, const std::string& path) {
+  if (job.tally != nullptr) {
+    const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
+    if (line.status == FirstLine::Status::kMissing) return false;
+    if (line.status == FirstLine::Status::kRead)
+      job.tally->Add(line.text, path);
+    else
+      job.tally->AddUnreadable();
+    return true;
+  }
+  // A line longer than the binding cannot equal it; a named binding may match with a line end.
+  const FirstLine line =
+      ReadFirstLine(folder, name, job.currentRoot.size() + (job.currentRootNamed ? 1 : 0));
+  if (line.status == FirstLine::Status::kMissing) return false;
+  const char* verdict;
+  bool rewritten = false;
+  if (line.status == FirstLine::Status::kUnreadable) {
+    verdict = "Error:";
     ++job.errorCount;
-  } else if (*firstLine != job.currentRoot) {
-    verdict = "\tSkipped:";
+  } else if (!HoldsCurrentBinding(job, line)) {
+    verdict = "Skipped:";
     ++job.skippedCount;
-  } else if (WriteRootFile(path, job.newRoot)) {
-    verdict = "\tModified:";
+  } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
+    verdict = job.dryRun ? "Would modify:" : "Modified:";
     ++job.changedCount;
+    rewritten = true;
   } else {
-    verdict = "\tError:";
+    verdict = "Error:";
     ++job.errorCount;
   }
-  log.Append(verdict + "\t" + path + "\r\n");
+  LogVerdict(log, verdict, path);
+  if (rewritten) FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1));
+  return true;
+}
+
+void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                     const std::string& cvsPath) {
+  const std::string path = cvsPath + fs::kSeparator + job.rootFileName;
+  if (cvsFolder.IsOpen()) {
+    // The spellings checkouts use are simply opened; the folder is listed only without them.
+    for (const char* spelling : {"Root", "root"})
+      if (RebindRootFile(job, log, cvsFolder, spelling, path)) return;
+    const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {});
+    if (root.result == EntryLookup::Result::kAbsent) return;
+    // Listed but not there to open (a link to nothing): an error, not a folder without a Root.
+    if (root.result == EntryLookup::Result::kFound &&
+        RebindRootFile(job, log, cvsFolder, root.name, path))
+      return;
+  }
+  ++job.errorCount;
+  LogVerdict(log, "Error:", path);
 }
 
 }  // namespace tarnmoss

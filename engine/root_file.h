@@ -1,23 +1,53 @@
 #pragma once
-// Reading, rewriting and rebinding one CVS Root file.
+// Reading and rebinding CVS Root files in open folders.
 
-#include <optional>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "engine/job_record.h"
 #include "engine/progress.h"
+#include "platform/fs.h"
 
 namespace tarnmoss {
 
-// The file's first line, LF included; nothing when the file cannot be opened or read.
-std::optional<std::string> ReadFirstLine(const std::string& path);
+// No CVSROOT comes near this; a longer first line in the chosen folder is refused.
+constexpr std::size_t kMaxBindingLength = 64 * 1024;
 
-// Replaces the file's whole content with the text; a read-only file is made writable first.
-// Never creates a file. False when any step, the write and the close included, failed.
-bool WriteRootFile(const std::string& path, const std::string& text);
+struct FirstLine {
+  enum class Status { kRead, kMissing, kUnreadable, kTooLong };
+  Status status = Status::kMissing;
+  // As a text-mode read gives it, LF included; only when read.
+  std::string text;
+};
 
-// Rewrites the file when its first line equals the job's currentRoot, logs one verdict line
-// and counts it; does nothing when no file exists at the path.
-void RebindRootFile(JobRecord& job, ProgressLog& log, const std::string& path);
+struct EntryLookup {
+  enum class Result { kFound, kAbsent, kUnlistable };
+  Result result = Result::kAbsent;
+  std::string name;
+};
+
+// The folder's entry whose name equals the name without regard to case. The spellings that
+// checkouts use are tried first, so that the folder is listed only when none of them exists.
+EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
+                          std::initializer_list<const char*> usualSpellings);
+
+// The first line of the named file; reading stops as soon as the line is known to be longer
+// than the limit (kTooLong), so that memory stays bounded whatever the file holds.
+FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::size_t limit);
+
+// The first line of the chosen folder's own Root file (in its CVS folder, any case).
+FirstLine ReadOwnBinding(const JobRecord& job);
+
+// The per-file step for the named file: rewrites it when its first line holds the job's
+// current binding, logs one verdict line with the path as given, and counts it. False, with
+// nothing logged, when no file has the name.
+bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                    const std::string& name, const std::string& path);
+
+// The same for the Root file of an opened CVS folder found at the path; nothing when it holds
+// none. A CVS folder that could not be opened or listed is an error of its Root file.
+void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                     const std::string& cvsPath);
 
 }  // namespace tarnmoss

@@ -1,38 +1,39 @@
 #include "engine/runs.h"
 
+#include <vector>
+
 #include "engine/root_file.h"
 #include "engine/scan.h"
 #include "engine/text.h"
-#include "platform/fs.h"
 
 namespace tarnmoss {
 
-namespace {
-
-// The scan between its start text and its summary, with the stop flag down while it runs.
-void RunScan(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan,
-             const char* startText) {
-  log.Append(startText);
-  job.stopFlag = false;
-  ScanFolder(job, log, pump, job.folder);
-  job.stopFlag = true;
-  if (afterScan) afterScan();
-}
-
-}  // namespace
-
 std::string PrepareRebind(JobRecord& job) {
-  // An unreadable file proposes the empty text; it can then match nothing but empty files.
-  job.currentRoot =
-      ReadFirstLine(job.folder + fs::kSeparator + job.rootFileTail).value_or(std::string());
+  // An unreadable file proposes the empty text; the folder check refuses it before a run.
+  const FirstLine own = ReadOwnBinding(job);
+  job.currentRoot = own.status == FirstLine::Status::kRead ? own.text : std::string();
   job.newRoot = TrimTrailingSpace(job.currentRoot);
   return job.newRoot;
 }
 
+namespace {
+
+// A dry run says so before anything else, so that its log is never taken for a real run's.
+void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
+  if (job.dryRun) log.Append("Dry run: nothing is changed on disk.\r\n");
+  log.Append(startText);
+}
+
+}  // namespace
+
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan) {
   job.changedCount = 0;
   job.errorCount = 0;
-  RunScan(job, log, pump, afterScan, "Starting deleting of temporary files:\r\n\r\n");
+  LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
+  job.stopFlag = false;
+  ScanFolder(job, log, pump, job.folder);
+  job.stopFlag = true;
+  if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
              std::to_string(job.errorCount) + " errors");
 }
@@ -41,7 +42,18 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   job.changedCount = 0;
   job.errorCount = 0;
   job.skippedCount = 0;
-  RunScan(job, log, pump, afterScan, "Starting changing CVSROOT:\r\n\r\n");
+  LogStart(job, log, "Starting changing CVSROOT:\r\n\r\n");
+  job.stopFlag = false;
+  // The chosen folder's own Root goes last, and not at all after a stop: until the whole tree
+  // is done it still names the old binding, so that running again finishes the job.
+  std::vector<HeldCvsFolder> ownCvsFolders;
+  ScanFolder(job, log, pump, job.folder, &ownCvsFolders);
+  // A stop asked for during the last entries still counts.
+  pump.Pump();
+  if (!job.stopFlag)
+    for (const HeldCvsFolder& cvs : ownCvsFolders) RebindCvsFolder(job, log, cvs.folder, cvs.path);
+  job.stopFlag = true;
+  if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files processed\r\n\t" +
              std::to_string(job.skippedCount) + " files skipped\r\n\t" +
              std::to_string(job.errorCount) + " errors");

@@ -1,55 +1,119 @@
 #include "engine/scan.h"
 
+#include <utility>
+
+#include "engine/log_text.h"
 #include "engine/root_file.h"
 #include "engine/text.h"
-#include "platform/fs.h"
 
 namespace tarnmoss {
 
 namespace {
+
+// One folder of the walk: held open while its entries are worked through.
+struct Level {
+  fs::Folder folder;
+  std::string path;
+  std::vector<fs::DirEntry> entries;
+  std::size_t next = 0;
+};
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          EqualsIgnoringCase(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
-void DeleteTempFile(JobRecord& job, ProgressLog& log, const std::string& path) {
-  const bool deleted = !fs::ExceedsPathLimit(path) && fs::RemoveFile(path);
+// Logs the folder and lists it; one that cannot be opened or listed is an error of the run.
+// The entries are read at once, so that only the folder's handle stays open below it.
+void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, std::string path,
+           std::vector<Level>& levels) {
+  LogExamining(log, path);
+  Level level{std::move(folder), std::move(path), {}, 0};
+  if (!level.folder.List(level.entries)) {
+    ++job.errorCount;
+    LogVerdict(log, "Error:", level.path);
+    return;
+  }
+  levels.push_back(std::move(level));
+}
+
+void DeleteTempFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                    const std::string& name, const std::string& path) {
+  const bool deleted = job.dryRun || folder.RemoveFile(name);
   if (deleted)
     ++job.changedCount;
   else
     ++job.errorCount;
-  log.Append((deleted ? "\tDeleted:\t" : "\tError:\t") + path + "\r\n");
+  LogVerdict(log, !deleted ? "Error:" : job.dryRun ? "Would delete:" : "Deleted:", path);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots: the copy of a
+// file CVS keeps when a merge changed it. An editor's lock (".#NAME") has no revision.
+bool IsCvsBackupName(std::string_view name) {
+  if (name.compare(0, 2, ".#") != 0) return false;
+  name.remove_prefix(2);
+  int numbers = 0;
+  for (std::size_t dot = name.rfind('.');
+       dot != std::string_view::npos && IsDigits(name.substr(dot + 1)); dot = name.rfind('.')) {
+    ++numbers;
+    name = name.substr(0, dot);
+  }
+  return numbers >= 2 && !name.empty();
 }
 
 }  // namespace
 
-void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path) {
+void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path,
+                std::vector<HeldCvsFolder>* ownCvsFolders) {
   if (job.stopFlag) return;
   path = StripTrailingSeparators(std::move(path));
-  log.Append("Examining folder:\t" + path + "\r\n");
-
-  // A folder whose search pattern would not fit the platform's limit is not searched.
-  if (fs::ExceedsPathLimit(path + fs::kSeparator + "*.*")) return;
-  fs::DirectorySearch search(path);
-  fs::DirEntry entry;
   const bool rebinding = job.operation == kChangeRoot;
-  std::string fullPath;
-  for (bool more = search.Next(entry); more; more = search.Next(entry)) {
+  // An explicit stack: no depth the file system allows can overflow the machine's.
+  std::vector<Level> levels;
+  fs::Folder top = fs::Folder::Open(path);
+  Enter(job, log, std::move(top), std::move(path), levels);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      continue;
+    }
+    fs::DirEntry& entry = level.entries[level.next++];
     pump.Pump();
-    if (entry.name == "." || entry.name == "..") continue;
-    fullPath.assign(path).append(1, fs::kSeparator).append(entry.name);
-    if (entry.isFolder) {
-      if (rebinding && EqualsIgnoringCase(entry.name, job.adminFolderName))
-        RebindRootFile(job, log, fullPath + fs::kSeparator + job.rootFileName);
-      else
-        ScanFolder(job, log, pump, fullPath);
-    } else if (rebinding) {
-      if (EqualsIgnoringCase(entry.name, job.rootFileName) &&
-          EndsWithIgnoringCase(fullPath, job.rootFileTail))
-        RebindRootFile(job, log, fullPath);
-    } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0) {
-      DeleteTempFile(job, log, fullPath);
+    // Built only for the entries a line is written about: most files are passed over.
+    const auto fullPath = [&level, &entry] { return level.path + fs::kSeparator + entry.name; };
+    switch (entry.kind) {
+      case fs::EntryKind::kFolderLink:
+        LogVerdict(log, "Link not followed:", fullPath());
+        break;
+      case fs::EntryKind::kFolder:
+        if (rebinding && EqualsIgnoringCase(entry.name, job.adminFolderName)) {
+          HeldCvsFolder cvs{level.folder.OpenChild(entry.name), fullPath()};
+          if (ownCvsFolders != nullptr && levels.size() == 1)
+            ownCvsFolders->push_back(std::move(cvs));
+          else
+            RebindCvsFolder(job, log, cvs.folder, cvs.path);
+        } else if (!job.stopFlag) {
+          // A stop keeps every folder already entered going, but enters no more.
+          fs::Folder child = level.folder.OpenChild(entry.name);
+          Enter(job, log, std::move(child), fullPath(), levels);
+        }
+        break;
+      case fs::EntryKind::kFile:
+        if (rebinding) {
+          if (EqualsIgnoringCase(entry.name, job.rootFileName) &&
+              EndsWithIgnoringCase(fullPath(), job.rootFileTail))
+            RebindRootFile(job, log, level.folder, entry.name, fullPath());
+        } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
+                   (job.cvsBackups && IsCvsBackupName(entry.name) &&
+                    level.folder.IsRegularFile(entry.name))) {
+          DeleteTempFile(job, log, level.folder, entry.name, fullPath());
+        }
+        break;
     }
   }
 }

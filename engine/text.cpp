@@ -53,4 +53,38 @@ std::string EncodeTextMode(std::string_view text) {
   return encoded;
 }
 
+std::string EscapeForLog(std::string_view text) {
+  std::string escaped;
+  AppendEscapedForLog(escaped, text);
+  return escaped;
+}
+
+void AppendEscapedForLog(std::string& out, std::string_view text) {
+  auto needsEscape = [](unsigned char c) {
+    return c < 0x20 || c == 0x7F || (fs::kSeparator != '\\' && c == '\\');
+  };
+  std::size_t clean = 0;
+  while (clean < text.size() && !needsEscape(static_cast<unsigned char>(text[clean]))) ++clean;
+  out.append(text.substr(0, clean));
+  for (const char c : text.substr(clean)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!needsEscape(byte)) {
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                            static_cast<char>('0' + ((byte >> 3) & 7)),
+                            static_cast<char>('0' + (byte & 7))};
+      out.append(octal, sizeof octal);
+    }
+  }
+}
+
 }  // namespace tarnmoss

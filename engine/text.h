@@ -22,4 +22,11 @@ std::string DecodeFirstLine(std::string_view raw);
 // LF becomes CR LF, as a text-mode write does.
 std::string EncodeTextMode(std::string_view text);
 
+// A name or binding as the log shows it: control characters escaped ("\n", "\t", "\033"),
+// so that no name can break a log line or forge one. On POSIX a backslash, which is no
+// separator there, is doubled, so that an escape is never mistaken for a name's own text.
+std::string EscapeForLog(std::string_view text);
+// The same, appended to a text.
+void AppendEscapedForLog(std::string& out, std::string_view text);
+
 }  // namespace tarnmoss

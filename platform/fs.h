@@ -1,10 +1,13 @@
 #pragma once
 // The file-system layer: the few operations the engine needs, one implementation per OS.
-// Paths are byte strings in the system's code page; nothing here interprets file contents.
+// Names and paths are byte strings: UTF-8 on Windows (the layer speaks UTF-16 to the system),
+// the system's own bytes on POSIX. Nothing here interprets file contents.
 
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tarnmoss::fs {
 
@@ -14,72 +17,92 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-// A search for the path itself: true when any entry matches it (wildcards included,
-// case ignored where the exact name is absent).
-bool PathExists(const std::string& path);
-
-// A folder text that the platform takes as a drive of its own ("C:"), found or not.
-bool IsDriveSpec(const std::string& path);
-
-// True when the text is too long for the platform's path functions.
-bool ExceedsPathLimit(const std::string& path);
-
-bool RemoveFile(const std::string& path);
-
-// An attribute set that cannot be read counts as read-only.
-bool IsReadOnly(const std::string& path);
-// Clears every attribute (read-only, hidden, system); on POSIX grants the owner write access.
-bool ClearAttributes(const std::string& path);
-// A hidden or system file, which a truncating open refuses on Windows; never on POSIX.
-bool IsHiddenOrSystem(const std::string& path);
+enum class EntryKind : unsigned char {
+  kFile,  // anything that is not a folder: a link to a file counts as a file
+  kFolder,
+  kFolderLink,  // a symbolic link, junction or other reparse point that leads to a folder
+};
 
 struct DirEntry {
   std::string name;
-  bool isFolder = false;
+  EntryKind kind = EntryKind::kFile;
 };
 
-// Every entry of one folder ("." and ".." included where the platform yields them),
-// in the order the platform delivers them. The search handle is closed with the object.
-class DirectorySearch {
+// An open folder. Everything below it is reached through it, never by its path again, so a
+// rename during a run cannot carry the run into another folder. Closed with the object.
+class Folder {
  public:
-  explicit DirectorySearch(const std::string& folder);
-  ~DirectorySearch();
-  DirectorySearch(const DirectorySearch&) = delete;
-  DirectorySearch& operator=(const DirectorySearch&) = delete;
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
 
-  // False when there are no more entries or the folder could not be searched.
-  bool Next(DirEntry& entry);
+  // The folder at a path as the user gave it; links on the way are followed, as they chose it.
+  static Folder Open(const std::string& path);
+  // A subfolder by the name a listing gave, never through a link. A folder that may not be
+  // listed but may be passed through is opened too: its entries can still be reached by name.
+  Folder OpenChild(const std::string& name) const;
+
+  bool IsOpen() const;
+  // Every entry but "." and "..", in the order the system delivers them. False, with the
+  // entries left empty, when the folder could not be listed.
+  bool List(std::vector<DirEntry>& entries) const;
+  // True when an entry of exactly that name exists, whatever it is.
+  bool Has(const std::string& name) const;
+  // True when the name is a plain file itself, not a link or anything else.
+  bool IsRegularFile(const std::string& name) const;
+  bool RemoveFile(const std::string& name) const;
+  // Writes the bytes into a new file beside the named one and moves it over it, so that the
+  // name holds the old content or the new one whatever happens; a link is replaced, not written
+  // through. The new file keeps the old one's permissions, made writable by its owner, and where
+  // allowed its owner. Every failure leaves the old file and removes the new one. The new file's
+  // name is a temporary file's (".#." and the name), so a leftover of a killed run is removed by
+  // the next cleaning run or by the next replacement of the same file.
+  bool ReplaceContent(const std::string& name, std::string_view bytes) const;
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  friend class File;
+#ifdef _WIN32
+  // The path of an entry: its name, or the short name of one no Windows path can carry.
+  std::wstring ChildPath(const std::string& name) const;
+
+  std::wstring path_;       // "\\?\" form, without a trailing separator
+  void* handle_ = nullptr;  // holds the folder, so that it cannot be renamed meanwhile
+  // Short names, by long name, of the entries whose names hold characters that Windows refuses
+  // in paths (a POSIX file system under Windows can have them); filled by List.
+  mutable std::unordered_map<std::string, std::wstring> shortNames_;
+#else
+  int fd_ = -1;
+#endif
 };
 
-// An open file that other programs may read and write meanwhile. Closed with the object.
+// A file opened for reading by name in an open folder; other programs may read and write it
+// meanwhile. Only regular files open. Closed with the object.
 class File {
  public:
-  // kTruncateExisting: what is written replaces the file's whole content once it is closed.
-  enum class Mode { kRead, kTruncateExisting };
-  File(const std::string& path, Mode mode);
+  File(const Folder& folder, const std::string& name);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   bool IsOpen() const;
+  // The open failed because nothing has that name.
+  bool IsMissing() const { return missing_; }
   // Bytes read, 0 at the end; -1 on failure.
   long long Read(char* buffer, std::size_t size);
-  bool WriteAll(const char* data, std::size_t size);
-  // Closes now, reporting whether everything written reached the file.
-  bool Close();
 
  private:
 #ifdef _WIN32
   void* handle_;
 #else
   int fd_;
-  // The file is cut to what was written when it closes.
-  bool cutOnClose_;
 #endif
+  bool missing_ = false;
 };
+
+// Raises the limit of open files as far as the system allows: a deep walk holds one per level.
+void RaiseOpenFileLimit();
 
 }  // namespace tarnmoss::fs

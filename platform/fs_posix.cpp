@@ -1,154 +1,188 @@
-// The file-system layer on POSIX. Names are matched as on Windows file systems: where the
-// exact last component is absent, a case-insensitive match in its folder stands for it.
-
-#include "platform/fs.h"
+// The file-system layer on Linux: every folder is held open and everything in it is reached
+// relative to it (openat and friends), so no path is looked up twice and none is too long.
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <utility>
+
+#include "platform/fs.h"
 
 namespace tarnmoss::fs {
 
 namespace {
 
-bool EqualsFolded(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
-// A DIR* with one owner.
-class DirHandle {
+// A file descriptor with one owner.
+class Descriptor {
  public:
-  explicit DirHandle(const std::string& folder) : dir_(opendir(folder.c_str())) {}
-  ~DirHandle() {
-    if (dir_ != nullptr) closedir(dir_);
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  DirHandle(const DirHandle&) = delete;
-  DirHandle& operator=(const DirHandle&) = delete;
-  DIR* get() const { return dir_; }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
-  DIR* dir_;
+  int fd_;
 };
 
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+bool IsFolderBehindLink(int folder, const char* name) {
+  struct stat info;
+  return fstatat(folder, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+EntryKind KindOf(int folder, const char* name, unsigned char type) {
+  switch (type) {
+    case DT_DIR:
+      return EntryKind::kFolder;
+    case DT_LNK:
+      return IsFolderBehindLink(folder, name) ? EntryKind::kFolderLink : EntryKind::kFile;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return EntryKind::kFile;
   }
-}
-
-// The first entry of the folder whose name satisfies the test against the name, joined to it.
-template <typename Test>
-bool FindInFolder(const std::string& folder, const std::string& name, std::string& found,
-                  Test test) {
-  if (name.empty()) return false;
-  DirHandle dir(folder);
-  if (dir.get() == nullptr) return false;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (test(entry->d_name, name)) {
-      found = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The path as it exists, every component whose exact name is absent resolved like a Windows
-// file system would: the engine asks for "cvs/root" where checkouts hold "CVS/Root".
-std::string Resolve(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  std::string found;
-  if (FindInFolder(Resolve(folder), name, found, EqualsFolded)) return found;
-  return path;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(info.st_mode) && IsFolderBehindLink(folder, name))
+    return EntryKind::kFolderLink;
+  return EntryKind::kFile;
 }
 
-}  // namespace
-
-bool PathExists(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return true;
-  std::string folder, name, found;
-  SplitPath(path, folder, name);
-  return FindInFolder(Resolve(folder), name, found, [](const char* entry, const std::string& text) {
-    return EqualsFolded(entry, text) || fnmatch(text.c_str(), entry, 0) == 0;
-  });
+int OpenFolderAt(int at, const char* name, int extraFlags) {
+  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+#ifdef O_PATH
+  // A folder one may pass through but not list: its entries are still reachable by name,
+  // and listing it fails as it should.
+  if (fd < 0 && errno == EACCES)
+    return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+#endif
+  return fd;
 }
 
-bool IsDriveSpec(const std::string&) { return false; }
-
-bool ExceedsPathLimit(const std::string& path) { return path.size() >= PATH_MAX; }
-
-bool RemoveFile(const std::string& path) { return unlink(Resolve(path).c_str()) == 0; }
-
-bool IsReadOnly(const std::string& path) {
-  struct stat info;
-  return stat(Resolve(path).c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0;
-}
-
-bool ClearAttributes(const std::string& path) {
-  const std::string resolved = Resolve(path);
-  struct stat info;
-  return stat(resolved.c_str(), &info) == 0 &&
-         chmod(resolved.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
-}
-
-bool IsHiddenOrSystem(const std::string&) { return false; }
-
-struct DirectorySearch::State {
-  explicit State(const std::string& folder) : path(Resolve(folder)), dir(path) {}
-  std::string path;
-  DirHandle dir;
-};
-
-DirectorySearch::DirectorySearch(const std::string& folder)
-    : state_(std::make_unique<State>(folder)) {}
-
-DirectorySearch::~DirectorySearch() = default;
-
-bool DirectorySearch::Next(DirEntry& entry) {
-  if (state_->dir.get() == nullptr) return false;
-  const dirent* found = readdir(state_->dir.get());
-  if (found == nullptr) return false;
-  entry.name = found->d_name;
-  if (found->d_type == DT_DIR) {
-    entry.isFolder = true;
-  } else if (found->d_type == DT_UNKNOWN || found->d_type == DT_LNK) {
-    // Links count as what they point to, as on Windows where a junction is a folder.
-    struct stat info;
-    const std::string full = state_->path + "/" + entry.name;
-    entry.isFolder = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  } else {
-    entry.isFolder = false;
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
 }
 
-File::File(const std::string& path, Mode mode) : cutOnClose_(mode == Mode::kTruncateExisting) {
-  const std::string resolved = Resolve(path);
-  // No O_CREAT: a file that vanished is not made anew. A folder fails both opens;
-  // O_NONBLOCK keeps a FIFO from hanging the scan. No O_TRUNC: the text overwrites the old
-  // content in place and Close cuts the rest; truncating first frees the file's block only to
-  // allocate a new one, which on ext4 also forces a flush at close, many times slower.
-  const int access = mode == Mode::kRead ? O_RDONLY : O_WRONLY;
-  fd_ = open(resolved.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+// The old file's permissions, writable by its owner, and its owner and group where allowed.
+bool TakeOverPermissions(int fd, const struct stat& old) {
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    // Only root may give a file away; a group of one's own is still worth keeping.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither is allowed: the file stays the runner's, as any file it writes.
+    }
+  }
+  return fchmod(fd, (old.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+}  // namespace
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Folder Folder::Open(const std::string& path) {
+  Folder folder;
+  folder.fd_ = OpenFolderAt(AT_FDCWD, path.c_str(), 0);
+  return folder;
+}
+
+Folder Folder::OpenChild(const std::string& name) const {
+  Folder child;
+  if (fd_ >= 0) child.fd_ = OpenFolderAt(fd_, name.c_str(), O_NOFOLLOW);
+  return child;
+}
+
+bool Folder::IsOpen() const { return fd_ >= 0; }
+
+bool Folder::List(std::vector<DirEntry>& entries) const {
+  entries.clear();
+  if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
+  // Read straight from the folder's own descriptor: a directory stream would cost a descriptor
+  // and several calls more per folder, and most folders are listed once.
+  alignas(8) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t got = getdents64(fd_, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      entries.clear();
+      return false;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      entries.push_back({name, KindOf(fd_, name, entry->d_type)});
+    }
+  }
+}
+
+bool Folder::Has(const std::string& name) const {
+  struct stat info;
+  return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Folder::IsRegularFile(const std::string& name) const {
+  struct stat info;
+  return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+bool Folder::RemoveFile(const std::string& name) const {
+  return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
+}
+
+bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
+  struct stat old;
+  // Through a link: the permissions are those of the file the name stood for.
+  if (fd_ < 0 || fstatat(fd_, name.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return false;
+  const std::string newName = ".#." + name;
+  const auto create = [&] {
+    return openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR);
+  };
+  // A leftover of a killed run goes first; O_EXCL never opens what another name links to.
+  int created = create();
+  if (created < 0 && errno == EEXIST && unlinkat(fd_, newName.c_str(), 0) == 0) created = create();
+  Descriptor file(created);
+  if (file.get() < 0) return false;
+  const bool written = WriteAll(file.get(), bytes) && TakeOverPermissions(file.get(), old);
+  const bool closed = ::close(file.release()) == 0;
+  if (written && closed && renameat(fd_, newName.c_str(), fd_, name.c_str()) == 0) return true;
+  unlinkat(fd_, newName.c_str(), 0);
+  return false;
+}
+
+File::File(const Folder& folder, const std::string& name)
+    // O_NONBLOCK keeps a FIFO from hanging the run; it is then refused as no regular file.
+    : fd_(folder.fd_ >= 0 ? openat(folder.fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                          : -1),
+      missing_(fd_ < 0 && errno == ENOENT) {
   struct stat info;
   if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(fd_);
@@ -156,12 +190,14 @@ File::File(const std::string& path, Mode mode) : cutOnClose_(mode == Mode::kTrun
   }
 }
 
-File::~File() { Close(); }
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool File::IsOpen() const { return fd_ >= 0; }
 
 long long File::Read(char* buffer, std::size_t size) {
-  if (!IsOpen()) return -1;
+  if (fd_ < 0) return -1;
   ssize_t got;
   do {
     got = ::read(fd_, buffer, size);
@@ -169,28 +205,12 @@ long long File::Read(char* buffer, std::size_t size) {
   return got;
 }
 
-bool File::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    if (!IsOpen()) return false;
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
   }
-  return IsOpen();
-}
-
-bool File::Close() {
-  if (!IsOpen()) return false;
-  bool cut = true;
-  if (cutOnClose_) {
-    const off_t end = lseek(fd_, 0, SEEK_CUR);
-    cut = end >= 0 && ftruncate(fd_, end) == 0;
-  }
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  return cut && closed;
 }
 
 }  // namespace tarnmoss::fs

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test suite: native (with sanitizers) directly, win64 under Wine on a virtual display.
+# Every test suite: native (with sanitizers) directly, win64 under Wine on a virtual display,
+# then the release packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,4 +8,7 @@ status=0
 ctest --preset native --output-on-failure -j2 || status=1
 # Wine's windows need a display; CI has none, so the suite brings its own.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset win64 --output-on-failure || status=1
+# The release packages of make dist, unpacked as a user would.
+tests/dist/dist_test.sh dist "$PWD/build/win64/wineprefix" build/win64/tests/dist/resource_probe.exe ||
+  status=1
 exit $status

@@ -21,6 +21,10 @@ for repository in repo other; do cvs -d "$work/$repository" init; done
 (cd "$work/other-import" && cvs_quiet -d "$work/other" import -m start vendor vendor start)
 (cd "$work" && cvs_quiet -d "$work/repo" checkout -d wc proj)
 (cd "$work/wc" && cvs_quiet -d "$work/other" checkout -d vendor vendor)
+# A copy as old clients leave it, with absolute Repository paths.
+(cd "$work" && cvs_quiet -d "$work/repo" checkout -d absolute proj)
+find "$work/absolute" -path '*/CVS/Repository' -exec sh -c \
+  'printf "%s/%s\n" "$1" "$(cat "$2")" >"$2"' _ "$work/repo" {} \;
 
 mv "$work/repo" "$work/moved"
 new_root=$work/moved
@@ -43,6 +47,17 @@ run_program rebind "$(host_path "$work/wc")" "$new_root"
 expect_file "$work/wc/lib/b.c" "int b = 2;"$'\n'
 (cd "$work/wc/vendor" && cvs -q update) >"$work/update.log" 2>&1 ||
   fail "cvs update in the nested copy failed: $(cat "$work/update.log")"
+
+# The absolute Repository paths follow the repository, and cvs finds every folder again.
+run_program rebind "$(host_path "$work/absolute")" "$new_root"
+[ "$status" -eq 0 ] || fail "rebind of the absolute copy exited $status: $err"
+[ "$(grep -c $'^\tRepository:\t' <<<"$out")" -eq 4 ] ||
+  fail "expected 4 Repository lines:"$'\n'"$out"
+(cd "$work/absolute" && cvs -q update) >"$work/update.log" 2>&1 ||
+  fail "cvs update in the absolute copy failed: $(cat "$work/update.log")"
+grep -q "cannot open directory" "$work/update.log" && fail "cvs skipped folders: $(cat "$work/update.log")"
+expect_file "$work/absolute/lib/b.c" "int b = 2;"$'\n'
+expect_file "$work/absolute/lib/util/CVS/Repository" "$new_root/proj/lib/util"$'\n'
 
 roots=0
 while IFS= read -r root; do

@@ -7,12 +7,6 @@ source "$(dirname "$0")/lib.sh"
 T=$'\t'
 hp() { host_path "$1"; }
 
-# Writes a file, making its folders.
-put() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s' "$2" >"$1"
-}
-
 all_lines_in() {
   local line
   while IFS= read -r line; do
@@ -43,16 +37,17 @@ check_case "no arguments" 2 exact "" "tarnmoss-cli: missing command"$'\n'"$try_h
 check_case "unknown command" 2 exact "" "tarnmoss-cli: unknown command 'frob'"$'\n'"$try_help"$'\n' frob
 check_case "unknown option" 2 exact "" "tarnmoss-cli: unknown option '-x'"$'\n'"$try_help"$'\n' -x
 check_case "clean without folder" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli clean FOLDER"$'\n'"$try_help"$'\n' clean
+  "tarnmoss-cli: usage: tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER"$'\n'"$try_help"$'\n' clean
 check_case "show with two folders" 2 exact "" \
   "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
 check_case "rebind without new binding" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli rebind FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
+  "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
 check_case "version" 0 exact "tarnmoss-cli 1.0.0.2"$'\n' "" --version
-check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND FOLDER [NEW_CVSROOT]
-  tarnmoss-cli clean FOLDER
-  tarnmoss-cli rebind FOLDER NEW_CVSROOT
-  tarnmoss-cli show FOLDER" "" --help
+check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
+  tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER
+  tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT
+  tarnmoss-cli show FOLDER
+  tarnmoss-cli survey FOLDER" "" --help
 
 # --- checks before a run ------------------------------------------------------------------
 
@@ -116,19 +111,26 @@ read_program_text err "$work/stderr"
 [[ $err == "tarnmoss-cli: cannot write to standard output"$'\n' ]] ||
   fail "clean to a full disk: standard error '$err'"
 
-# A temporary file whose full path exceeds the platform's limit cannot be deleted, while its
-# folder can still be searched.
+# Paths past the platform's old limit are reached like any other.
 deep=$work/deep
 mkdir "$deep"
-while [ "$(hp "$deep" | wc -c)" -lt $((path_limit - 150)) ]; do
-  deep+=/$(printf 'd%.0s' {1..99})
-  mkdir "$deep"
+level=$(printf 'd%.0s' {1..99})
+levels=0
+while [ "$(hp "$deep" | wc -c)" -lt $((path_limit + 100)) ]; do
+  deep+=/$level
+  levels=$((levels + 1))
 done
 long_name=.#.$(printf 'x%.0s' {1..150})
-(cd "$deep" && : >"$long_name")
-check_case "clean of a file beyond the path limit" 1 lines "${T}Error:$T$(hp "$deep")$separator$long_name
-${T}0 files deleted
-${T}1 errors" "" clean "$(hp "$work/deep")"
+# Made one level at a time: the system's own calls refuse paths this long.
+(
+  cd "$work/deep"
+  for ((i = 0; i < levels; i++)); do mkdir $level && cd $level; done
+  : >"$long_name"
+)
+check_case "clean of a file beyond the old path limit" 0 lines "${T}Deleted:$T$(hp "$deep")$separator$long_name
+${T}1 files deleted
+${T}0 errors" "" clean "$(hp "$work/deep")"
+[ -z "$(find "$work/deep" -name "$long_name")" ] || fail "the deep temporary file is still there"
 
 # --- rebinding ----------------------------------------------------------------------------
 

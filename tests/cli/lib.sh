@@ -64,6 +64,19 @@ sorted_log() {
   printf '%s\n\n%s\n\n%s' "$head" "$(LC_ALL=C sort <<<"${rest%$'\n\n'*}")" "${rest##*$'\n\n'}"
 }
 
+# Writes a file, making its folders.
+put() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s' "$2" >"$1"
+}
+
+# Every entry below the folder with its kind, mode, modification time and size, and every
+# file's checksum: equal before and after means nothing there changed.
+tree_state() {
+  (cd "$1" && find . -printf '%p %y %m %T@ %s\n' | LC_ALL=C sort &&
+    find . -type f -exec md5sum {} + | LC_ALL=C sort)
+}
+
 expect_file() {
   local content
   content=$(cat "$1"; printf x)

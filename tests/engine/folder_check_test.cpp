@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/job_record.h"
+#include "engine/root_file.h"
 #include "platform/fs.h"
 #include "tests/engine/test_hooks.h"
 #include "tests/support/temp_tree.h"
@@ -17,19 +18,14 @@ using testing::TempTree;
 
 const std::string kSep(1, fs::kSeparator);
 
-// A text that names the tree's root through "." steps and is too long for the platform.
-std::string TooLongFor(const TempTree& tree) {
-  std::string path = tree.root();
-  while (!fs::ExceedsPathLimit(path)) path += kSep + ".";
-  return path;
-}
-
 struct CheckCase {
   const char* name;
   std::string (*typed)(const TempTree& tree);
   OperationKind operation;
   FolderProblem problem;
   std::string (*folder)(const TempTree& tree);
+  // The binding to replace was named, as with the command line's --from.
+  bool named = false;
 };
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
@@ -41,8 +37,12 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
   tree.MakeFile("managed/CVS/Root", ":local:/cvs\n");
   tree.MakeFile("unmanaged/file.c", "");
   tree.MakeFile("admin-only/CVS/Entries", "");
+  tree.MakeFolder("unreadable/CVS/Root");
+  tree.MakeFile("too-long/CVS/Root", std::string(kMaxBindingLength + 1, 'x') + "\n");
+  tree.MakeFile("longest/CVS/Root", std::string(kMaxBindingLength - 1, 'x') + "\n");
   JobRecord job;
   job.operation = c.operation;
+  job.currentRootNamed = c.named;
 
   EXPECT_EQ(CheckChosenFolder(job, c.typed(tree)), c.problem);
   EXPECT_EQ(job.folder, c.folder(tree));
@@ -61,6 +61,14 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
     case FolderProblem::kNotManaged:
       EXPECT_EQ(message, "You specify folder not managed by CVS:\n" + job.folder + kSep + "cvs" +
                              kSep + "root");
+      break;
+    case FolderProblem::kBindingUnreadable:
+      EXPECT_EQ(message, "The CVSROOT of this folder cannot be read:\n" + job.folder + kSep +
+                             "cvs" + kSep + "root");
+      break;
+    case FolderProblem::kBindingTooLong:
+      EXPECT_EQ(message, "The CVSROOT of this folder is longer than 65536 bytes:\n" + job.folder +
+                             kSep + "cvs" + kSep + "root");
       break;
   }
 }
@@ -98,11 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempTree& temp) { return temp.Path("unmanaged") + kSep; },
                   kCleanTempFiles, FolderProblem::kNone,
                   [](const TempTree& temp) { return temp.Path("unmanaged"); }},
-        CheckCase{"FileForCleaning",
+        CheckCase{"FileIsNoFolder",
                   [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); },
-                  kCleanTempFiles, FolderProblem::kNone,
+                  kCleanTempFiles, FolderProblem::kNotFound,
                   [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); }},
-        CheckCase{"TooLong", TooLongFor, kCleanTempFiles, FolderProblem::kNotFound, TooLongFor}),
+        CheckCase{"UnreadableBinding", [](const TempTree& temp) { return temp.Path("unreadable"); },
+                  kChangeRoot, FolderProblem::kBindingUnreadable,
+                  [](const TempTree& temp) { return temp.Path("unreadable"); }},
+        CheckCase{"BindingTooLong", [](const TempTree& temp) { return temp.Path("too-long"); },
+                  kChangeRoot, FolderProblem::kBindingTooLong,
+                  [](const TempTree& temp) { return temp.Path("too-long"); }},
+        CheckCase{"LongestBinding", [](const TempTree& temp) { return temp.Path("longest"); },
+                  kChangeRoot, FolderProblem::kNone,
+                  [](const TempTree& temp) { return temp.Path("longest"); }},
+        CheckCase{"NamedBindingNeedsNoWorkingCopy",
+                  [](const TempTree& temp) { return temp.Path("unmanaged"); }, kChangeRoot,
+                  FolderProblem::kNone, [](const TempTree& temp) { return temp.Path("unmanaged"); },
+                  true}),
     testing::CaseName());
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/job_record.h"
+#include "platform/fs.h"
 #include "tests/engine/test_hooks.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
@@ -17,6 +17,7 @@
 #else
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -94,8 +95,10 @@ class ReadFirstLineTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadFirstLineTest, ReadsTheFirstLineInTextMode) {
   TempTree tree;
-  const std::string path = tree.MakeFile("Root", GetParam().content);
-  EXPECT_EQ(ReadFirstLine(path), std::optional<std::string>(GetParam().line));
+  tree.MakeFile("Root", GetParam().content);
+  const FirstLine line = ReadFirstLine(fs::Folder::Open(tree.root()), "Root", kMaxBindingLength);
+  EXPECT_EQ(line.status, FirstLine::Status::kRead);
+  EXPECT_EQ(line.text, GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,53 +126,111 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ShortLineLongFile", "x\n" + std::string(100000, 'y'), "x\n"}),
     testing::CaseName());
 
-TEST(ReadFirstLineFailureTest, GivesNothingWhenTheFileCannotBeRead) {
+FirstLine::Status ReadStatus(const TempTree& tree, const std::string& name, std::size_t limit) {
+  return ReadFirstLine(fs::Folder::Open(tree.root()), name, limit).status;
+}
+
+TEST(ReadFirstLineFailureTest, TellsMissingAndUnreadableFromRead) {
   TempTree tree;
-  EXPECT_EQ(ReadFirstLine(tree.Path("missing")), std::nullopt);
+  EXPECT_EQ(ReadStatus(tree, "missing", kMaxBindingLength), FirstLine::Status::kMissing);
   tree.MakeFolder("folder");
-  EXPECT_EQ(ReadFirstLine(tree.Path("folder")), std::nullopt);
+  EXPECT_EQ(ReadStatus(tree, "folder", kMaxBindingLength), FirstLine::Status::kUnreadable);
 #ifdef _WIN32
   const std::string path = tree.MakeFile("locked", kBinding + "\r\n");
   LockedFile lock(path);
   ASSERT_TRUE(lock.IsHeld());
-  EXPECT_EQ(ReadFirstLine(path), std::nullopt);
+  EXPECT_EQ(ReadStatus(tree, "locked", kMaxBindingLength), FirstLine::Status::kUnreadable);
 #else
   // A FIFO without a writer would block a plain read for ever.
-  EXPECT_EQ(ReadFirstLine(tree.MakeFifo("fifo")), std::nullopt);
+  tree.MakeFifo("fifo");
+  EXPECT_EQ(ReadStatus(tree, "fifo", kMaxBindingLength), FirstLine::Status::kUnreadable);
 #endif
 }
 
-TEST(WriteRootFileTest, ReplacesTheContentInTextMode) {
+// Only as much of a line is read as the comparison needs: memory stays bounded by the limit.
+TEST(ReadFirstLineFailureTest, LinesLongerThanTheLimitAreTooLong) {
   TempTree tree;
-  const std::string path = tree.MakeFile("Root", kBinding + "\r\nsecond line\r\n");
-  EXPECT_TRUE(WriteRootFile(path, "a\nb"));
-  EXPECT_EQ(tree.ReadBytes("Root"), "a\r\nb");
+  tree.MakeFile("exact", std::string(10, 'a') + "\r\n");
+  tree.MakeFile("longer", std::string(11, 'a') + "\r\n");
+  tree.MakeFile("huge", std::string(8 << 20, 'a'));
+  EXPECT_EQ(ReadStatus(tree, "exact", 11), FirstLine::Status::kRead);
+  EXPECT_EQ(ReadStatus(tree, "exact", 10), FirstLine::Status::kTooLong);
+  EXPECT_EQ(ReadStatus(tree, "longer", 11), FirstLine::Status::kTooLong);
+  EXPECT_EQ(ReadStatus(tree, "huge", kMaxBindingLength), FirstLine::Status::kTooLong);
 }
 
-TEST(WriteRootFileTest, NeverCreatesAFile) {
+TEST(ReplaceContentTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", kBinding + "\r\nsecond line\r\n");
+  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", "a\r\nb"));
+  EXPECT_EQ(tree.ReadBytes("CVS/Root"), "a\r\nb");
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+}
+
+TEST(ReplaceContentTest, NeverCreatesAFile) {
   TempTree tree;
   tree.MakeFolder("CVS");
-  EXPECT_FALSE(WriteRootFile(tree.Path("CVS/Root"), kNewBinding));
+  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
   EXPECT_TRUE(tree.Names("CVS").empty());
 
   tree.MakeFolder("CVS/Root");
-  EXPECT_FALSE(WriteRootFile(tree.Path("CVS/Root"), kNewBinding));
+  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
   EXPECT_TRUE(tree.IsFolder("CVS/Root"));
   EXPECT_TRUE(tree.Names("CVS/Root").empty());
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
 }
 
 #ifndef _WIN32
-// Here read-only means no write permission for the owner; making it writable grants only that.
-TEST(WriteRootFileTest, ReadOnlyIsTheOwnerWriteBit) {
+// Here read-only means no write permission for the owner; the new file keeps the old one's
+// permissions and adds only that.
+TEST(ReplaceContentTest, KeepsPermissionsAddingTheOwnersWrite) {
   TempTree tree;
   const std::string path = tree.MakeFile("Root", kBinding + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0464), 0);
   EXPECT_TRUE(tree.IsReadOnly("Root"));
-  EXPECT_TRUE(WriteRootFile(path, kNewBinding));
+  EXPECT_TRUE(fs::Folder::Open(tree.root()).ReplaceContent("Root", kNewBinding));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
   EXPECT_EQ(tree.ReadBytes("Root"), kNewBinding);
+}
+
+// A Root file linked to another copy's Root, by a symbolic or a hard link: the name gets a
+// file of its own, and the other file keeps its content and its mode.
+TEST(ReplaceContentTest, LinkedFilesAreNotWrittenThrough) {
+  for (const bool symbolic : {true, false}) {
+    TempTree tree;
+    const std::string shared = tree.MakeFile("other/CVS/Root", kBinding + "\n");
+    ASSERT_EQ(chmod(shared.c_str(), 0444), 0);
+    tree.MakeFolder("copy/CVS");
+    const std::string root = tree.Path("copy/CVS/Root");
+    ASSERT_EQ(symbolic ? symlink(shared.c_str(), root.c_str()) : link(shared.c_str(), root.c_str()),
+              0);
+
+    EXPECT_TRUE(fs::Folder::Open(tree.Path("copy/CVS")).ReplaceContent("Root", kNewBinding));
+
+    struct stat info;
+    ASSERT_EQ(lstat(root.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << symbolic;
+    EXPECT_EQ(info.st_nlink, 1u) << symbolic;
+    EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), kNewBinding);
+    EXPECT_EQ(tree.ReadBytes("other/CVS/Root"), kBinding + "\n");
+    ASSERT_EQ(stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+  }
+}
+
+// A new file left beside the Root by a killed run is removed before the next one is made.
+TEST(ReplaceContentTest, LeftoverOfAKilledRunIsReplaced) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", kBinding);
+  tree.MakeFile("CVS/.#.Root", "half-writ");
+  tree.MakeFile("outside", "precious");
+  ASSERT_EQ(unlink(tree.Path("CVS/.#.Root").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("CVS/.#.Root").c_str()), 0);
+  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+  EXPECT_EQ(tree.ReadBytes("outside"), "precious");
 }
 #endif
 
@@ -190,14 +251,15 @@ class RebindRootFileTest : public ::testing::TestWithParam<RebindCase> {};
 TEST_P(RebindRootFileTest, LogsAndCountsOneVerdict) {
   const RebindCase& c = GetParam();
   TempTree tree;
-  const std::string path = tree.MakeFile("CVS/Root", c.content);
+  tree.MakeFile("CVS/Root", c.content);
   if (c.readOnly) tree.MakeReadOnly("CVS/Root");
   JobRecord job;
   job.currentRoot = c.currentRoot;
   job.newRoot = c.newRoot;
   RecordingLog log;
+  const std::string path = tree.Path("CVS/root");
 
-  RebindRootFile(job, log, path);
+  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
   EXPECT_EQ(log.text(), LogLine(c.verdict, path));
   const bool modified = c.verdict == "Modified:";
@@ -253,7 +315,7 @@ TEST(RebindRootFilePathTest, MissingFileGivesNoLineAndNoFile) {
   tree.MakeFolder("CVS");
   JobRecord job;
   RecordingLog log;
-  RebindRootFile(job, log, tree.Path("CVS/root"));
+  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(job.changedCount + job.skippedCount + job.errorCount, 0);
   EXPECT_TRUE(tree.Names("CVS").empty());
@@ -269,7 +331,7 @@ TEST(RebindRootFilePathTest, NameOfOtherCaseIsRewrittenInPlace) {
   RecordingLog log;
   const std::string builtPath = tree.Path("CVS/root");
 
-  RebindRootFile(job, log, builtPath);
+  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
   EXPECT_EQ(log.text(), LogLine("Modified:", builtPath));
   EXPECT_EQ(job.changedCount, 1);
@@ -282,6 +344,12 @@ TEST(RebindRootFilePathTest, NameOfOtherCaseIsRewrittenInPlace) {
 class RebindFailureTest : public ::testing::Test {
  protected:
   RebindFailureTest() { job_.newRoot = kNewBinding; }
+
+  // The Root file of a CVS folder ("CVS", "a/CVS"), as the scan hands it over.
+  void Rebind(const std::string& cvsFolder) {
+    const std::string cvs = tree_.Path(cvsFolder);
+    RebindCvsFolder(job_, log_, fs::Folder::Open(cvs), cvs);
+  }
 
   void ExpectOneError(const std::string& path) {
     EXPECT_EQ(log_.text(), LogLine("Error:", path));
@@ -297,7 +365,7 @@ class RebindFailureTest : public ::testing::Test {
 
 TEST_F(RebindFailureTest, FolderNamedRoot) {
   const std::string path = tree_.MakeFolder("CVS/root");
-  RebindRootFile(job_, log_, path);
+  Rebind("CVS");
   ExpectOneError(path);
   EXPECT_TRUE(tree_.IsFolder("CVS/root"));
   EXPECT_TRUE(tree_.Names("CVS/root").empty());
@@ -309,9 +377,9 @@ TEST_F(RebindFailureTest, FileLockedByAnotherProgram) {
   {
     LockedFile lock(path);
     ASSERT_TRUE(lock.IsHeld());
-    RebindRootFile(job_, log_, path);
+    Rebind("CVS");
   }
-  ExpectOneError(path);
+  ExpectOneError(tree_.Path("CVS/root"));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), "");
 }
 
@@ -319,17 +387,19 @@ TEST_F(RebindFailureTest, FileLockedByAnotherProgram) {
 // the hidden one with it.
 TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
   job_.currentRoot = kBinding + "\n";
-  const std::string hidden = tree_.MakeFile("a/CVS/Root", kBinding + "\r\n");
+  tree_.MakeFile("a/CVS/Root", kBinding + "\r\n");
+  const std::string hidden = tree_.Path("a/CVS/root");
   tree_.MakeHidden("a/CVS/Root");
-  RebindRootFile(job_, log_, hidden);
+  Rebind("a/CVS");
   ExpectOneError(hidden);
   EXPECT_EQ(tree_.ReadBytes("a/CVS/Root"), kBinding + "\r\n");
   EXPECT_TRUE(tree_.IsHidden("a/CVS/Root"));
 
-  const std::string both = tree_.MakeFile("b/CVS/Root", kBinding + "\r\n");
+  tree_.MakeFile("b/CVS/Root", kBinding + "\r\n");
+  const std::string both = tree_.Path("b/CVS/root");
   tree_.MakeHidden("b/CVS/Root");
   tree_.MakeReadOnly("b/CVS/Root");
-  RebindRootFile(job_, log_, both);
+  Rebind("b/CVS");
   EXPECT_EQ(log_.text(), LogLine("Error:", hidden) + LogLine("Modified:", both));
   EXPECT_EQ(job_.changedCount, 1);
   EXPECT_EQ(tree_.ReadBytes("b/CVS/Root"), kNewBinding);
@@ -338,36 +408,38 @@ TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
 }
 #else
 TEST_F(RebindFailureTest, Fifo) {
-  const std::string path = tree_.MakeFifo("CVS/Root");
-  RebindRootFile(job_, log_, path);
-  ExpectOneError(path);
+  tree_.MakeFifo("CVS/Root");
+  Rebind("CVS");
+  ExpectOneError(tree_.Path("CVS/root"));
   EXPECT_TRUE(tree_.IsFifo("CVS/Root"));
 }
 
-// The file opens and truncates, then the write itself fails.
+// The new file opens, then the write fails as on a full disk: the old binding stays whole and
+// nothing is left beside it.
 TEST_F(RebindFailureTest, WriteFailingAfterTheOpen) {
   job_.currentRoot = kBinding + "\n";
   job_.newRoot = std::string(100, 'n');
-  const std::string path = tree_.MakeFile("CVS/Root", kBinding + "\r\n");
+  tree_.MakeFile("CVS/Root", kBinding + "\r\n");
   {
     SmallFileSizeLimit limit;
     ASSERT_TRUE(limit.active());
-    RebindRootFile(job_, log_, path);
+    Rebind("CVS");
   }
-  ExpectOneError(path);
-  EXPECT_LE(tree_.ReadBytes("CVS/Root").size(), SmallFileSizeLimit::kBytes);
+  ExpectOneError(tree_.Path("CVS/root"));
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), kBinding + "\r\n");
+  EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
 }
 
 TEST_F(RebindFailureTest, WriteWithinTheLimitStillSucceeds) {
   job_.currentRoot = kBinding + "\n";
   job_.newRoot = std::string(SmallFileSizeLimit::kBytes, 'n');
-  const std::string path = tree_.MakeFile("CVS/Root", kBinding + "\r\n");
+  tree_.MakeFile("CVS/Root", kBinding + "\r\n");
   {
     SmallFileSizeLimit limit;
     ASSERT_TRUE(limit.active());
-    RebindRootFile(job_, log_, path);
+    Rebind("CVS");
   }
-  EXPECT_EQ(log_.text(), LogLine("Modified:", path));
+  EXPECT_EQ(log_.text(), LogLine("Modified:", tree_.Path("CVS/root")));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), job_.newRoot);
 }
 #endif

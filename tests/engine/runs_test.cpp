@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -101,15 +102,16 @@ TEST_F(RunsTest, TreeWithoutTemporaryFilesSumsUpZeros) {
             Sorted({Examining(""), Examining("a"), Examining("a/b")}));
 }
 
-TEST_F(RunsTest, MissingFolderGivesItsLineAndZeros) {
+TEST_F(RunsTest, MissingFolderIsAnError) {
   job_.folder = tree_.Path("missing");
   job_.operation = kCleanTempFiles;
   RunClean(job_, log_, pump_);
   job_.operation = kChangeRoot;
   RunRebind(job_, log_, pump_);
-  const std::string line = ExaminingLine(job_.folder) + "\r\n";
-  EXPECT_EQ(log_.text(),
-            kCleanStart + line + CleanSummary(0, 0) + kRebindStart + line + RebindSummary(0, 0, 0));
+  const std::string lines =
+      ExaminingLine(job_.folder) + "\r\n" + VerdictLine("Error:", job_.folder) + "\r\n";
+  EXPECT_EQ(log_.text(), kCleanStart + lines + CleanSummary(0, 1) + kRebindStart + lines +
+                             RebindSummary(0, 0, 1));
 }
 
 // The flag is down exactly while the scan runs, and the caller's step comes before the summary.
@@ -241,6 +243,33 @@ TEST(PrepareRebindFailureTest, UnreadableFileProposesTheEmptyText) {
   EXPECT_EQ(PrepareRebind(job), "");
   EXPECT_EQ(job.currentRoot, "");
 }
+
+#ifndef _WIN32
+// The chosen folder renamed away during the run, a twin of another case left at its old name:
+// the run stays in the folder it opened, and the twin is not touched.
+TEST_F(RunsTest, RenameDuringTheRunCannotLeadItIntoACaseTwin) {
+  for (const char* root : {"wc/CVS/Root", "wc/a/CVS/Root", "wc/b/CVS/Root", "WC/CVS/Root",
+                           "WC/a/CVS/Root", "WC/b/CVS/Root"})
+    tree_.MakeFile(root, "/old\n");
+  job_.folder = tree_.Path("wc");
+  PrepareRebind(job_);
+  job_.newRoot = "/new";
+  bool renamed = false;
+  pump_ = ActionPump([this, &renamed] {
+    if (!renamed) renamed = std::rename(tree_.Path("wc").c_str(), tree_.Path("moved").c_str()) == 0;
+  });
+
+  RunRebind(job_, log_, pump_);
+
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(job_.changedCount, 3);
+  EXPECT_EQ(job_.errorCount, 0);
+  for (const char* root : {"moved/CVS/Root", "moved/a/CVS/Root", "moved/b/CVS/Root"})
+    EXPECT_EQ(tree_.ReadBytes(root), "/new") << root;
+  for (const char* root : {"WC/CVS/Root", "WC/a/CVS/Root", "WC/b/CVS/Root"})
+    EXPECT_EQ(tree_.ReadBytes(root), "/old\n") << root;
+}
+#endif
 
 }  // namespace
 }  // namespace tarnmoss

@@ -13,6 +13,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
 #endif
 
 namespace tarnmoss {
@@ -29,13 +37,11 @@ using testing::VerdictLine;
 const std::string kBinding = ":pserver:anna@cvs.example.org:/srv/cvs";
 const std::string kNewBinding = ":ext:bert@mirror.example.net:/var/cvs";
 
-// Entries the platform's search delivers for a folder, "." and ".." included where it gives them.
+// Entries the platform's listing delivers for a folder.
 int SearchedEntries(const std::string& folder) {
-  fs::DirectorySearch search(folder);
-  fs::DirEntry entry;
-  int count = 0;
-  while (search.Next(entry)) ++count;
-  return count;
+  std::vector<fs::DirEntry> entries;
+  EXPECT_TRUE(fs::Folder::Open(folder).List(entries)) << folder;
+  return static_cast<int>(entries.size());
 }
 
 class ScanTest : public ::testing::Test {
@@ -120,22 +126,27 @@ TEST_F(ScanTest, RebindingTriesRootFilesWithoutEnteringCvsFolders) {
   EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
 }
 
-TEST_F(ScanTest, FolderWithNothingToSearchGivesOnlyItsLine) {
+// An empty folder gives only its line; one that cannot be listed is an error of the run,
+// reported right after its line.
+TEST_F(ScanTest, FolderThatCannotBeListedIsAnError) {
   const std::string sep(1, fs::kSeparator);
   tree_.MakeFolder("empty");
   tree_.MakeFile("file", ".#.not a folder");
   for (const char* relative : {"empty", "missing", "file"}) {
+    const bool listable = std::string(relative) == "empty";
     for (const std::string& trailing : {std::string(), sep, sep + sep + sep}) {
       for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
         RecordingLog log;
-        job_.operation = operation;
-        job_.stopFlag = false;
-        ScanFolder(job_, log, pump_, tree_.Path(relative) + trailing);
-        EXPECT_EQ(log.text(), Examining(relative) + "\r\n") << relative << trailing;
+        JobRecord job;
+        job.operation = operation;
+        job.stopFlag = false;
+        ScanFolder(job, log, pump_, tree_.Path(relative) + trailing);
+        const std::string error = listable ? "" : Verdict("Error:", relative) + "\r\n";
+        EXPECT_EQ(log.text(), Examining(relative) + "\r\n" + error) << relative << trailing;
+        EXPECT_EQ(job.errorCount, listable ? 0 : 1);
       }
     }
   }
-  EXPECT_EQ(job_.changedCount + job_.skippedCount + job_.errorCount, 0);
 }
 
 TEST_F(ScanTest, RaisedStopFlagLogsNothing) {
@@ -238,44 +249,46 @@ TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
   EXPECT_EQ(tree_.ReadBytes("sub/CVS/Root"), kBinding + "\n");
 }
 
+#ifndef _WIN32
+// Runs the action on a thread with a small stack, which a walk recursing per level would overflow.
+void OnSmallStack(std::function<void()> action) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  const auto run = [](void* held) -> void* {
+    (*static_cast<std::function<void()>*>(held))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &action), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST_F(ScanTest, DeepTreeKeepsTheStackFlat) {
+  constexpr int kLevels = 3000;
+  // Made level by level through open folders: the whole path is longer than the system takes.
+  int folder = open(tree_.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < kLevels && folder >= 0; ++level) {
+    mkdirat(folder, "d", 0755);
+    const int child = openat(folder, "d", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = child;
+  }
+  ASSERT_GE(folder, 0);
+  close(openat(folder, ".#.bottom", O_WRONLY | O_CREAT, 0644));
+  close(folder);
+
+  OnSmallStack([this] { Scan(kCleanTempFiles, tree_.root()); });
+
+  EXPECT_EQ(job_.changedCount, 1);
+  EXPECT_EQ(job_.errorCount, 0);
+  // The system's own removal of the fixture stops at its path limit; rm walks relative.
+  EXPECT_EQ(std::system(("rm -rf '" + tree_.Path("d") + "'").c_str()), 0);
+}
+#endif
+
 #ifdef _WIN32
-// A name of the length that makes a path of the tree exactly as long as asked.
-std::string NameForLength(const TempTree& tree, std::size_t length) {
-  return std::string(length - tree.root().size() - 1, 'n');
-}
-
-// Paths the "A" functions would cut or refuse are left alone: a folder whose search pattern
-// does not fit is not searched, a temporary file whose path does not fit fails to delete.
-TEST_F(ScanTest, CleaningLeavesPathsPastTheLimit) {
-  const std::string unsearched = NameForLength(tree_, MAX_PATH - 3);
-  const std::string searched = NameForLength(tree_, MAX_PATH - 10);
-  tree_.MakeFile(unsearched + "/.#.inside", "");
-  tree_.MakeFile(searched + "/.#.too-long", "");
-
-  Scan(kCleanTempFiles, tree_.root());
-
-  const std::string tooLong = searched + "/.#.too-long";
-  EXPECT_EQ(SortedLines(log_.text()),
-            Sorted({Examining(""), Examining(unsearched.c_str()), Examining(searched.c_str()),
-                    Verdict("Error:", tooLong.c_str())}));
-  EXPECT_EQ(job_.errorCount, 1);
-  EXPECT_TRUE(tree_.Exists(unsearched + "/.#.inside"));
-  EXPECT_TRUE(tree_.Exists(tooLong));
-}
-
-// A Root file whose path does not fit counts as no file at all.
-TEST_F(ScanTest, RebindingLeavesRootFilesPastTheLimit) {
-  const std::string folder = NameForLength(tree_, MAX_PATH - 8);
-  tree_.MakeFile(folder + "/cvs/Root", kBinding + "\r\n");
-  job_.currentRoot = kBinding + "\n";
-  job_.newRoot = kNewBinding;
-
-  Scan(kChangeRoot, tree_.root());
-
-  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Examining(folder.c_str())}));
-  EXPECT_EQ(tree_.ReadBytes(folder + "/cvs/Root"), kBinding + "\r\n");
-}
-
 TEST_F(ScanTest, HiddenEntriesAreSearchedAndReadOnlyFilesFailToDelete) {
   tree_.MakeFile("hidden/.#.in-hidden-folder", "");
   tree_.MakeHidden("hidden");

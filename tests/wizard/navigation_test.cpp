@@ -37,6 +37,10 @@ TEST(NavigationTest, RefusedFoldersShowTheirMessageAndKeepTheStep) {
   const std::string longest = LongestFilePath(tree);
   ASSERT_EQ(longest.size(), MAX_PATH - 1u);
   const std::string missing = tree.Path("missing");
+  tree.MakeFolder("unreadable/CVS/Root");
+  const std::string unreadable = tree.Path("unreadable");
+  tree.MakeFile("too-long/CVS/Root", std::string(70000, 'x') + "\n");
+  const std::string tooLong = tree.Path("too-long");
   const std::vector<RefusedFolder> cases = {
       {"empty", 0, "", "You must define folder for processing", "Error"},
       {"only separators", 1, "\\\\\\", "You specifiy not existing folder, please change it:\n",
@@ -45,6 +49,12 @@ TEST(NavigationTest, RefusedFoldersShowTheirMessageAndKeepTheStep) {
        "You specifiy not existing folder, please change it:\n" + missing, "Error"},
       {"not managed", 0, plain, "You specify folder not managed by CVS:\n" + plain + "\\cvs\\root",
        "error"},
+      // A binding that cannot be read is refused, never taken for the empty one.
+      {"unreadable binding", 0, unreadable,
+       "The CVSROOT of this folder cannot be read:\n" + unreadable + "\\cvs\\root", "Error"},
+      {"binding too long", 0, tooLong,
+       "The CVSROOT of this folder is longer than 65536 bytes:\n" + tooLong + "\\cvs\\root",
+       "Error"},
       // Cut to the platform's limit, this text would name the existing file.
       {"too long", 1, longest + "ghi",
        "You specifiy not existing folder, please change it:\n" + longest + "ghi", "Error"},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tarnmoss_version.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/dialog_template.h"
 #include "wizard/resource_ids.h"
@@ -204,7 +205,7 @@ TEST(WizardResources, LogoIsA76By66PictureOf256Colours) {
   DeleteObject(logo);
 }
 
-TEST(WizardResources, VersionIsOneZeroZeroTwoWithTheProductsTexts) {
+TEST(WizardResources, VersionIsTheProjectsWithTheProductsTexts) {
   char path[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
   const DWORD size = GetFileVersionInfoSizeA(path, nullptr);
@@ -215,10 +216,12 @@ TEST(WizardResources, VersionIsOneZeroZeroTwoWithTheProductsTexts) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000002u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000002u);
+  constexpr DWORD kHigh = MAKELONG(TARNMOSS_VERSION_MINOR, TARNMOSS_VERSION_MAJOR);
+  constexpr DWORD kLow = MAKELONG(TARNMOSS_VERSION_TWEAK, TARNMOSS_VERSION_PATCH);
+  EXPECT_EQ(fixed->dwFileVersionMS, kHigh);
+  EXPECT_EQ(fixed->dwFileVersionLS, kLow);
+  EXPECT_EQ(fixed->dwProductVersionMS, kHigh);
+  EXPECT_EQ(fixed->dwProductVersionLS, kLow);
 
   WORD* translation = nullptr;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
@@ -229,11 +232,11 @@ TEST(WizardResources, VersionIsOneZeroZeroTwoWithTheProductsTexts) {
 
   const std::pair<const char*, const char*> strings[] = {
       {"FileDescription", "Tarnmoss MFC Application"},
-      {"FileVersion", "1, 0, 0, 2"},
+      {"FileVersion", TARNMOSS_VERSION_RESOURCE_TEXT},
       {"InternalName", "Tarnmoss"},
       {"OriginalFilename", "Tarnmoss.EXE"},
       {"ProductName", "Tarnmoss Application"},
-      {"ProductVersion", "1, 0, 0, 2"},
+      {"ProductVersion", TARNMOSS_VERSION_RESOURCE_TEXT},
   };
   for (const auto& [name, expected] : strings) {
     char* value = nullptr;

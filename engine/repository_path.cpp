@@ -1,0 +1,47 @@
+#include "engine/repository_path.h"
+
+#include "engine/text.h"
+
+namespace tarnmoss {
+
+namespace {
+
+bool IsLocalPath(std::string_view text) {
+  return (!text.empty() && (text[0] == '/' || text[0] == '\\')) ||
+         (text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
+}
+
+}  // namespace
+
+std::string RepositoryPath(std::string_view binding) {
+  const std::string trimmed = TrimTrailingSpace(std::string(binding));
+  std::string_view rest = trimmed;
+  if (!rest.empty() && rest[0] == ':') {
+    const std::size_t end = rest.find(':', 1);
+    if (end == std::string_view::npos) return std::string();
+    // ":method;option=value:" names the method before its options.
+    const std::string_view method = rest.substr(1, std::min(rest.find(';', 1), end) - 1);
+    rest.remove_prefix(end + 1);
+    if (EqualsIgnoringCase(method, "local") || EqualsIgnoringCase(method, "fork"))
+      return std::string(rest);
+  } else if (IsLocalPath(rest)) {
+    return std::string(rest);
+  }
+  // [user[:password]@]host[:port][:]/path
+  const std::size_t at = rest.find('@');
+  const std::size_t slash = rest.find('/', at == std::string_view::npos ? 0 : at);
+  return slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+}
+
+std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
+                                           std::string_view newPath) {
+  if (oldPath.empty() || !IsLocalPath(content) || content.compare(0, oldPath.size(), oldPath) != 0)
+    return std::nullopt;
+  const std::string_view tail = content.substr(oldPath.size());
+  // The old path itself or a folder below it, not a longer name that starts the same.
+  if (!tail.empty() && tail[0] != '/' && tail[0] != '\\' && tail[0] != '\n' && tail[0] != '\r')
+    return std::nullopt;
+  return std::string(newPath) + std::string(tail);
+}
+
+}  // namespace tarnmoss

@@ -1,0 +1,20 @@
+#pragma once
+// The repository path of a binding, and the CVS/Repository files that name folders below it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnmoss {
+
+// The path part of a CVSROOT: what follows the host, or the whole of a ":local:", ":fork:" or
+// plain path. Empty when the binding names none.
+std::string RepositoryPath(std::string_view binding);
+
+// A Repository file's raw content with the old repository path, at its start, replaced by the
+// new one; everything after the path (its line end, any later line) is kept byte for byte.
+// Nothing when the first line is not the old path or a folder below it.
+std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
+                                           std::string_view newPath);
+
+}  // namespace tarnmoss

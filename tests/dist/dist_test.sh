@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The release packages in dist/ as a user gets them. The Debian package is unpacked, its
+# program and manual page run; the Windows zip is unpacked and each program's version resource
+# and manifest read back as Windows reads them. Every version shown must be the one set in
+# CMakeLists.txt's project().
+# Usage: dist_test.sh DIST WINEPREFIX RESOURCE_PROBE_EXE
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dist=$1 prefix=$2 probe=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^project(Tarnmoss VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "no version in CMakeLists.txt's project()" >&2; exit 1; }
+# The version resource holds four numbers; its texts write them "1, 0, 0, 2".
+IFS=. read -ra numbers <<<"$version"
+while [ ${#numbers[@]} -lt 4 ]; do numbers+=(0); done
+four_numbers=$(IFS=.; echo "${numbers[*]}")
+resource_text=${four_numbers//./, }
+
+# --- The Debian package ---------------------------------------------------------------------
+deb=$dist/tarnmoss-cli_${version}_$(dpkg --print-architecture).deb
+dpkg-deb -x "$deb" "$work/deb"
+[ "$(dpkg-deb -f "$deb" Package)" = tarnmoss-cli ] || fail "$deb: wrong package name"
+deb_version=$(dpkg-deb -f "$deb" Version)
+[ "$deb_version" = "$version" ] || fail "$deb: version $deb_version"
+[[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "$deb: the C library is not a dependency"
+cmp -s "$work/deb/usr/share/doc/tarnmoss-cli/copyright" "$root/LICENSE" ||
+  fail "the package's copyright file is not the license"
+
+cli=$work/deb/usr/bin/tarnmoss-cli
+shown=$("$cli" --version) || fail "tarnmoss-cli --version exited $?"
+[ "$shown" = "tarnmoss-cli $version" ] || fail "tarnmoss-cli --version shows '$shown'"
+
+page=$work/deb/usr/share/man/man1/tarnmoss-cli.1.gz
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >"$work/page.txt" 2>"$work/page.err" ||
+  fail "man -l exited $?"
+[ ! -s "$work/page.err" ] || fail "man -l warns: $(cat "$work/page.err")"
+grep -q "^Tarnmoss $version  " "$work/page.txt" || fail "the manual page's footer lacks the version"
+
+# Every command and option the help names has an entry of its own in its section of the page.
+section() { sed -n "/^$1\$/,/^[A-Z]/p" "$work/page.txt"; }
+help=$("$cli" --help)
+for command in $(sed -n 's/^ *tarnmoss-cli \([a-z][a-z-]*\).*/\1/p' <<<"$help"); do
+  section COMMANDS | grep -q "^       $command\( \|\$\)" ||
+    fail "the manual page has no entry for the command '$command'"
+done
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+  section OPTIONS | grep -q -- "^       $option\( \|\$\)" ||
+    fail "the manual page has no entry for the option '$option'"
+done
+
+# --- The Windows zip ------------------------------------------------------------------------
+top=tarnmoss-$version
+zip=$dist/$top-windows.zip
+expected_entries="$top/LICENSE
+$top/README.md
+$top/i686/Tarnmoss.exe
+$top/i686/tarnmoss-cli.exe
+$top/x86_64/Tarnmoss.exe
+$top/x86_64/tarnmoss-cli.exe"
+entries=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+[ "$entries" = "$expected_entries" ] || fail "the zip holds:"$'\n'"$entries"
+unzip -q "$zip" -d "$work/zip"
+for file in README.md LICENSE; do
+  cmp -s "$work/zip/$top/$file" "$root/$file" ||
+    fail "the zip's $file differs from the repository's"
+done
+
+wine_run() { "$root/scripts/wine-run" "$prefix" "$@"; }
+host_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# An XPath from the manifest's root, one step per NAME NAMESPACE pair: the loader ignores an
+# element in another namespace, so the test does too.
+manifest_path() {
+  local path=
+  while [ $# -gt 0 ]; do
+    path+="/*[local-name()='$1' and namespace-uri()='$2']"
+    shift 2
+  done
+  printf '%s' "$path"
+}
+manifest_query() { xmllint --xpath "$1" "$work/manifest.xml" 2>/dev/null; }
+asm1=urn:schemas-microsoft-com:asm.v1
+asm3=urn:schemas-microsoft-com:asm.v3
+compatibility=urn:schemas-microsoft-com:compatibility.v1
+long_paths=$(manifest_path assembly $asm1 application $asm3 windowsSettings $asm3 \
+  longPathAware http://schemas.microsoft.com/SMI/2016/WindowsSettings)
+supported_os=$(manifest_path assembly $asm1 compatibility $compatibility \
+  application $compatibility supportedOS $compatibility)/@Id
+execution_level=$(manifest_path assembly $asm1 trustInfo $asm3 security $asm3 \
+  requestedPrivileges $asm3 requestedExecutionLevel $asm3)/@level
+# Windows 7, 8, 8.1, 10 and 11, sorted.
+expected_os="{1f676c76-80e1-4239-95bb-83d0f6d0da78}
+{35138b9a-5d96-4fbd-8e2d-a2440225f93a}
+{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}
+{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+resource() { sed -n "s/^$1: //p" "$work/resources.txt"; }
+
+check_manifest() {
+  local exe=$1
+  if ! xmllint --noout "$work/manifest.xml" 2>/dev/null; then
+    fail "$exe: the manifest is not well-formed XML"
+    return
+  fi
+  [ "$(manifest_query "string($long_paths)")" = true ] || fail "$exe: longPathAware is not true"
+  local ids
+  ids=$(manifest_query "$supported_os" | grep -o '{[^}]*}' | tr 'A-F' 'a-f' | LC_ALL=C sort)
+  [ "$ids" = "$expected_os" ] || fail "$exe: supportedOS ids are"$'\n'"$ids"
+  manifest_query "//*[local-name()='dpiAware' or local-name()='dpiAwareness']" >/dev/null &&
+    fail "$exe: the manifest declares DPI awareness"
+  [ "$(manifest_query "string($execution_level)")" = asInvoker ] ||
+    fail "$exe: the requested execution level is not asInvoker"
+}
+
+for arch_bits in x86_64:64-bit i686:32-bit; do
+  arch=${arch_bits%:*} bits=${arch_bits#*:}
+  for program in Tarnmoss.exe tarnmoss-cli.exe; do
+    exe=$arch/$program
+    if ! wine_run "$probe" "$(host_path "$work/zip/$top/$exe")" >"$work/probe.out" \
+        2>"$work/probe.err"; then
+      fail "$exe: $(cat "$work/probe.err")"
+      continue
+    fi
+    sed -n '/^manifest:$/q;p' "$work/probe.out" >"$work/resources.txt"
+    sed '1,/^manifest:$/d' "$work/probe.out" >"$work/manifest.xml"
+    original_name=$(resource OriginalFilename)
+    while IFS='|' read -r name expected; do
+      actual=$(resource "$name")
+      [ "$actual" = "$expected" ] || fail "$exe: $name is '$actual', expected '$expected'"
+    done <<TABLE
+binary type|$bits
+file version|$four_numbers
+product version|$four_numbers
+FileVersion|$resource_text
+ProductVersion|$resource_text
+manifest resources|1
+TABLE
+    # The name the file was built under, whatever its case.
+    [ "${original_name,,}" = "${program,,}" ] || fail "$exe: OriginalFilename is '$original_name'"
+    check_manifest "$exe"
+  done
+done
+
+shown=$(wine_run "$work/zip/$top/x86_64/tarnmoss-cli.exe" --version | tr -d '\r') ||
+  fail "x86_64/tarnmoss-cli.exe --version exited $?"
+[ "$shown" = "tarnmoss-cli $version" ] || fail "x86_64/tarnmoss-cli.exe --version shows '$shown'"
+
+[ "$failures" -eq 0 ] && echo "dist: all checks passed" || echo "dist: $failures failed checks"
+[ "$failures" -eq 0 ]

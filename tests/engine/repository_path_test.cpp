@@ -1,0 +1,69 @@
+#include "engine/repository_path.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tests/engine/test_hooks.h"
+
+namespace tarnmoss {
+namespace {
+
+struct PathCase {
+  const char* name;
+  std::string binding;
+  std::string path;
+};
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class RepositoryPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(RepositoryPathTest, FindsThePathPart) {
+  EXPECT_EQ(RepositoryPath(GetParam().binding), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, RepositoryPathTest,
+    ::testing::Values(
+        PathCase{"Pserver", ":pserver:anna@cvs.example.org:/srv/cvs\n", "/srv/cvs"},
+        PathCase{"PserverWithPort", ":pserver:anna@cvs.example.org:2401/srv/cvs", "/srv/cvs"},
+        PathCase{"ExtWithoutUser", ":ext:cvs.example.org:/home/cvsroot", "/home/cvsroot"},
+        PathCase{"MethodOptions", ":ext;CVS_RSH=ssh:bob@host:/r", "/r"},
+        PathCase{"NoMethod", "bob@host:/var/lib/cvs", "/var/lib/cvs"},
+        PathCase{"Local", ":local:/srv/cvs", "/srv/cvs"},
+        PathCase{"Fork", ":fork:/srv/cvs", "/srv/cvs"},
+        PathCase{"LocalWindows", ":local:C:\\cvsroot", "C:\\cvsroot"},
+        PathCase{"Plain", "/srv/cvs  \r\n", "/srv/cvs"},
+        PathCase{"PlainWindows", "D:\\repos\\main", "D:\\repos\\main"},
+        PathCase{"NoPath", ":pserver:anna@host", ""}, PathCase{"Empty", "", ""}),
+    testing::CaseName());
+
+struct MoveCase {
+  const char* name;
+  std::string content;
+  std::optional<std::string> moved;
+};
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
+class MovedRepositoryTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MovedRepositoryTest, ReplacesOnlyTheOldPathAtTheStart) {
+  EXPECT_EQ(MovedRepository(GetParam().content, "/r1", "/srv/r2"), GetParam().moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, MovedRepositoryTest,
+    ::testing::Values(MoveCase{"TheRepositoryItself", "/r1\n", "/srv/r2\n"},
+                      MoveCase{"FolderBelowKeepsCrLf", "/r1/mod/sub\r\n", "/srv/r2/mod/sub\r\n"},
+                      MoveCase{"NoLineEnd", "/r1/mod", "/srv/r2/mod"},
+                      MoveCase{"LaterLinesKept", "/r1/mod\nmore\n", "/srv/r2/mod\nmore\n"},
+                      MoveCase{"Relative", "mod/sub\n", std::nullopt},
+                      MoveCase{"LongerNameSameStart", "/r10/mod\n", std::nullopt},
+                      MoveCase{"OtherRepository", "/other/mod\n", std::nullopt},
+                      MoveCase{"PathInTheMiddle", "x/r1/mod\n", std::nullopt}),
+    testing::CaseName());
+
+}  // namespace
+}  // namespace tarnmoss
