@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/wide_text.h"
+
 namespace {
 
 // Laying a piece out takes about this long; with the paint after it, new text shows within a
@@ -26,7 +28,8 @@ DWORD LogPacer::DueIn() const {
 void LogPacer::HandOverPiece() {
   const DWORD start = ::GetTickCount();
   const std::string piece = source_.Take(maxBytes_);
-  log_.Add(piece);
+  // Pieces end at line ends, so no character is cut in two.
+  log_.Add(tarnmoss::wide::FromUtf8(piece));
   const DWORD cost = std::max<DWORD>(::GetTickCount() - start, 1);
   if (piece.size() >= kLearningSize)
     maxBytes_ = std::max<std::size_t>(piece.size() * kPieceBudget / cost, kLearningSize);

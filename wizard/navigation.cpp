@@ -3,8 +3,11 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/folder_check.h"
+#include "platform/wide_text.h"
 #include "wizard/run_gate.h"
 #include "wizard/wizard_dlg.h"
 
@@ -32,14 +35,26 @@ bool CWizardDlg::ValidateStep() {
   if (step == 0) {
     job.operation = operationBox_->GetCurSel();
     const tarnmoss::FolderProblem problem =
-        tarnmoss::CheckChosenFolder(job, textEntry_->GetWindowText());
+        tarnmoss::CheckChosenFolder(job, tarnmoss::wide::ToUtf8(textEntry_->GetWindowText()));
     if (problem == tarnmoss::FolderProblem::kNone) return true;
-    const char* caption = problem == tarnmoss::FolderProblem::kNotManaged ? "error" : "Error";
-    MessageBox(tarnmoss::FolderProblemMessage(job, problem), caption, MB_ICONERROR);
+    const wchar_t* caption = problem == tarnmoss::FolderProblem::kNotManaged ? L"error" : L"Error";
+    MessageBox(tarnmoss::wide::FromUtf8(tarnmoss::FolderProblemMessage(job, problem)), caption,
+               MB_ICONERROR);
     return false;
   }
-  if (step == 1 && job.operation == tarnmoss::kChangeRoot)
-    job.newRoot = textEntry_->GetWindowText();
+  if (step == 1 && job.operation == tarnmoss::kChangeRoot) {
+    // Root files hold bindings in the ANSI code page; a character it has no exact form for
+    // would be written as something else.
+    const std::wstring typed = textEntry_->GetWindowText();
+    const std::optional<std::string> binding = tarnmoss::wide::ToAnsi(typed);
+    if (!binding) {
+      MessageBox(
+          L"The new CVSROOT holds characters that the system code page cannot hold:\n" + typed,
+          L"Error", MB_ICONERROR);
+      return false;
+    }
+    job.newRoot = *binding;
+  }
   return true;
 }
 
@@ -47,7 +62,7 @@ void CWizardDlg::OnStop() {
   // Any window can send the Stop button's command; only a run has a gate.
   if (runGate_ == nullptr) return;
   runGate_->Hold();
-  if (MessageBox("Abort operation?", "request", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  if (MessageBox(L"Abort operation?", L"request", MB_YESNO | MB_ICONQUESTION) == IDYES) {
     runGate_->Stop();
     stopConfirmed_ = true;
   }
@@ -55,12 +70,15 @@ void CWizardDlg::OnStop() {
 }
 
 void CWizardDlg::OnBrowse() {
-  BROWSEINFOA browse{};
+  BROWSEINFOW browse{};
   browse.hwndOwner = m_hWnd;
-  browse.lpszTitle = "Select directory";
-  const OwnedPidl chosen(::SHBrowseForFolderA(&browse));
+  browse.lpszTitle = L"Select directory";
+  const OwnedPidl chosen(::SHBrowseForFolderW(&browse));
   if (!chosen) return;
-  // A virtual folder has no path: the box keeps what it had.
-  char path[MAX_PATH];
-  if (::SHGetPathFromIDListA(chosen.get(), path)) textEntry_->SetWindowText(path);
+  // A virtual folder has no path: the box keeps what it had. A path may be as long as the
+  // system allows.
+  std::wstring path(fw::kLongestPath, L'\0');
+  if (!::SHGetPathFromIDListEx(chosen.get(), path.data(), fw::kLongestPath, GPFIDL_DEFAULT)) return;
+  path.resize(path.find(L'\0'));
+  textEntry_->SetWindowText(path);
 }

@@ -15,7 +15,7 @@ SCROLLINFO ScrollPosition(HWND box, int bar) {
 
 }  // namespace
 
-void RunLog::Add(const std::string& text) {
+void RunLog::Add(const std::wstring& text) {
   if (text.empty() || !::IsWindow(box_.m_hWnd)) return;
   DWORD selStart = 0;
   DWORD selEnd = 0;

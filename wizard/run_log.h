@@ -16,7 +16,7 @@ class RunLog {
   // scrolled up or selected text keeps the view and the selection while reading, until the
   // view is back at the end. The caret and the selection stay where the user put them; a
   // caret nobody moved stays at the end.
-  void Add(const std::string& text);
+  void Add(const std::wstring& text);
   // The run is over: the summary at the end comes into view, the user's selection stays.
   void ShowEnd();
 

@@ -1,6 +1,7 @@
 // The run of a final step: the engine on a thread of its own, the log box on the window's.
 
 #include "engine/runs.h"
+#include "platform/wide_text.h"
 #include "wizard/log_hand_over.h"
 #include "wizard/log_pacer.h"
 #include "wizard/run_gate.h"
@@ -31,7 +32,7 @@ void CWizardDlg::RunOperation(bool cleaning) {
   // The after-scan point on this thread: the Stop button goes, then the summary shows.
   TakeFocusFrom(*stopButton_);
   stopButton_.reset();
-  log.Add(handOver.TakeAll());
+  log.Add(tarnmoss::wide::FromUtf8(handOver.TakeAll()));
   log.ShowEnd();
   runActive_ = false;
   // The user confirmed quitting while the run unwound: only now may the window go.

@@ -24,20 +24,20 @@ struct JoinOnExit {
 // in quit: a window filter that has become empty, or some systems' peeks, would hand it over.
 void HandleDialogMessages(HWND dialog, std::optional<WPARAM>& quit) {
   MSG msg;
-  while (::IsWindow(dialog) && ::PeekMessageA(&msg, dialog, 0, 0, PM_REMOVE)) {
+  while (::IsWindow(dialog) && ::PeekMessageW(&msg, dialog, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       quit = msg.wParam;
       continue;
     }
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }
 
 }  // namespace
 
 void RunBesideWindow(HWND dialog, const std::function<void()>& run, LogPacer& pacer) {
-  const OwnedHandle done(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const OwnedHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   HANDLE doneEvent = done.get();
   std::exception_ptr failure;
   std::thread runner([&run, &failure, doneEvent] {

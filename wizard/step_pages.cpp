@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/runs.h"
+#include "platform/wide_text.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
@@ -25,14 +26,14 @@ static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
 // The log box takes far more than an edit control's default limit.
 constexpr UINT kLogTextLimit = 0x7FFFFFFF;
 
-const char* const kDescriptions[] = {
-    "    This operation allows to change server bindings of working copy of files. The program "
-    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n"
-    "    Changing some parts of CVSROOT you can change username, protocol, server address and "
-    "path.",
-    "    Deleting some unnecessary temporary files you can gain some space on you local file "
-    "system. Such temporary files can appears during certain CVS operations like merge or "
-    "updating.\n",
+const wchar_t* const kDescriptions[] = {
+    L"    This operation allows to change server bindings of working copy of files. The program "
+    L"will recursively scan and replace content of /cvs/root files containing CVSROOT. \n"
+    L"    Changing some parts of CVSROOT you can change username, protocol, server address and "
+    L"path.",
+    L"    Deleting some unnecessary temporary files you can gain some space on you local file "
+    L"system. Such temporary files can appears during certain CVS operations like merge or "
+    L"updating.\n",
 };
 
 // The move puts every control at its place; the rectangle it is created on is not seen.
@@ -40,18 +41,18 @@ constexpr RECT kPlaceholder = {0, 0, 10, 10};
 
 // One creation per control kind; an edit box's text is set right after it exists.
 void CreateWindowOf(fw::CStatic& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::string& text) {
+                    const std::wstring& text) {
   control.Create(text, style, kPlaceholder, parent, id);
 }
 void CreateWindowOf(fw::CButton& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::string& text) {
+                    const std::wstring& text) {
   control.Create(text, style, kPlaceholder, parent, id);
 }
 void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style) {
   control.Create(style, kPlaceholder, parent, id);
 }
 void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::string& text) {
+                    const std::wstring& text) {
   control.Create(style, kPlaceholder, parent, id);
   control.SetWindowText(text);
 }
@@ -107,39 +108,40 @@ void CWizardDlg::ShowStep() {
   const bool cleaningRun = step == 1 && cleaning;
   const bool rebindingRun = step == 2 && (rebinding || cleaning);
   // Only read where the operation is known to be one of the two.
-  const auto name = [this] { return job.operationNames[job.operation]; };
+  const auto name = [this] { return tarnmoss::wide::FromUtf8(job.operationNames[job.operation]); };
 
   if (step == 0) {
     backButton_.EnableWindow(false);
     nextButton_.EnableWindow(true);
-    title_ = "Choose operation";
+    title_ = L"Choose operation";
     Invalidate(true);
     operationBox_ = AddControl<fw::CComboBox>(10, 100, 200, 50, IDC_OPERATION, kDropDownListStyle);
     for (const std::string& operationName : job.operationNames)
-      operationBox_->AddString(operationName);
+      operationBox_->AddString(tarnmoss::wide::FromUtf8(operationName));
     operationBox_->SetCurSel(job.operation);
-    description_ = AddControl<fw::CStatic>(10, 130, 400, 70, nextControlId++, kStaticStyle, "");
+    description_ = AddControl<fw::CStatic>(10, 130, 400, 70, nextControlId++, kStaticStyle, L"");
     OnOperationCloseUp();
     AddControl<fw::CStatic>(10, 220, 400, 20, nextControlId++, kStaticStyle,
-                            "Choose root folder managed by CVS for processing.");
-    textEntry_ =
-        AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kEntryBoxStyle, job.folder);
+                            L"Choose root folder managed by CVS for processing.");
+    textEntry_ = AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kEntryBoxStyle,
+                                       tarnmoss::wide::FromUtf8(job.folder));
     browseButton_ =
-        AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, "Browse");
+        AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, L"Browse");
     FocusOn(*operationBox_);
   } else if (step == 1 && rebinding) {
     backButton_.EnableWindow(true);
     nextButton_.EnableWindow(true);
-    title_ = name() + " (prepare)";
+    title_ = name() + L" (prepare)";
     Invalidate(true);
-    AddControl<fw::CStatic>(10, 105, 180, 20, nextControlId++, kStaticStyle, "Current CVSROOT: ");
+    AddControl<fw::CStatic>(10, 105, 180, 20, nextControlId++, kStaticStyle, L"Current CVSROOT: ");
     fw::CEdit* currentBox =
         AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
-    AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, "New CVSROOT: ");
+    AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, L"New CVSROOT: ");
     textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kEntryBoxStyle);
     // The page list holds the new box before its label.
     std::swap(pageControls_[2], pageControls_[3]);
-    const std::string proposal = tarnmoss::PrepareRebind(job);
+    // The binding is bytes of the ANSI code page, as the Root files hold it.
+    const std::wstring proposal = tarnmoss::wide::FromAnsi(tarnmoss::PrepareRebind(job));
     currentBox->SetWindowText(proposal);
     textEntry_->SetWindowText(proposal);
     // With the proposal selected, typing replaces it.
@@ -148,10 +150,10 @@ void CWizardDlg::ShowStep() {
     nextButton_.EnableWindow(false);
     if (cleaningRun) {
       CreateRunControls();
-      title_ = name() + " (final operation) ";
+      title_ = name() + L" (final operation) ";
       Invalidate(true);
     } else {
-      title_ = name() + " (Final operation) ";
+      title_ = name() + L" (Final operation) ";
       Invalidate(true);
       CreateRunControls();
     }
@@ -168,7 +170,7 @@ void CWizardDlg::CreateRunControls() {
   logBox_ = AddControl<fw::CEdit>(0, 79, 480, 200, nextControlId++, kLogBoxStyle);
   logBox_->SetLimitText(kLogTextLimit);
   stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), 10, 291, 70, 23, IDC_STOP,
-                                         kPushButtonStyle, "Stop");
+                                         kPushButtonStyle, L"Stop");
   PutBeforeButtons(*stopButton_);
 }
 

@@ -16,7 +16,7 @@ constexpr int kButtonBandHeight = 45;
 
 void CreateDialogFont(fw::CFont& font, int height, int weight) {
   font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, "MS Sans Serif");
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, L"MS Sans Serif");
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ const fw::MessageMap CWizardDlg::messageMap{
 CWizardDlg::CWizardDlg(fw::CWnd* parent)
     : CDialog(IDD_WIZARD, parent),
       nextControlId(IDC_FIRST_PAGE_CONTROL),
-      icon_(LoadIconA(fw::ResourceModule(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+      icon_(LoadIconW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   CreateDialogFont(headingFont_, 11, FW_BOLD);
   CreateDialogFont(controlFont_, 8, FW_NORMAL);
   job.stopFlag = true;
@@ -63,10 +63,10 @@ void CWizardDlg::DoDataExchange(fw::CDataExchange* dx) {
 BOOL CWizardDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
-    const std::string about = fw::LoadResourceString(IDS_ABOUTBOX);
+    const std::wstring about = fw::LoadResourceString(IDS_ABOUTBOX);
     if (!about.empty()) {
-      AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-      AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+      AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
     }
   }
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -92,14 +92,14 @@ void CWizardDlg::OnPaint() {
 
   const int titleLength = static_cast<int>(title_.size());
   SIZE extent{};
-  GetTextExtentPoint32A(dc.get(), title_.c_str(), titleLength, &extent);
-  TextOutA(dc.get(), width - extent.cx - kTitleRightMargin, kHeaderHeight / 2 - extent.cy / 2,
+  GetTextExtentPoint32W(dc.get(), title_.c_str(), titleLength, &extent);
+  TextOutW(dc.get(), width - extent.cx - kTitleRightMargin, kHeaderHeight / 2 - extent.cy / 2,
            title_.c_str(), titleLength);
 
   // Drawn after the title: a long title runs under the logo.
   fw::CBitmap logo;
   logo.LoadBitmap(IDB_LOGO);
-  DrawStateA(dc.get(), nullptr, nullptr, reinterpret_cast<LPARAM>(logo.get()), 0, kLogoX, kLogoY,
+  DrawStateW(dc.get(), nullptr, nullptr, reinterpret_cast<LPARAM>(logo.get()), 0, kLogoX, kLogoY,
              kLogoWidth, kLogoHeight, DST_BITMAP);
 
   // A pattern fill paints with the selected brush on every Windows version.
@@ -121,7 +121,7 @@ void CWizardDlg::OnClose() { AskToQuit(); }
 void CWizardDlg::AskToQuit() {
   // During a run, until a stop is confirmed, quitting is not offered at all.
   if (!(runActive_ ? stopConfirmed_ : job.stopFlag)) return;
-  if (MessageBox("Quit Tarnmoss?", "Request", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (MessageBox(L"Quit Tarnmoss?", L"Request", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (runActive_) {
     // A stopped run is still unwinding below us; it destroys the window once it has returned.
     quitPending_ = true;

@@ -78,7 +78,7 @@ class CWizardDlg : public fw::CDialog {
   // Lives from the run controls' creation to the run's after-scan point.
   std::unique_ptr<fw::CButton> stopButton_;
 
-  std::string title_;
+  std::wstring title_;
   fw::CFont headingFont_;
   fw::CFont controlFont_;
   // A shared resource icon: never destroyed.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/wide_text.h"
+
 namespace wizard_test {
 
 namespace {
@@ -43,9 +45,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 std::string WindowText(HWND window) {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return tarnmoss::wide::ToUtf8(text);
 }
 
 std::string WindowClass(HWND window) {

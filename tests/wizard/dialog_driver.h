@@ -111,6 +111,7 @@ class DialogDriver {
 // Polls the condition until it holds or the limit has passed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit);
 
+// As UTF-8, whatever the window holds.
 std::string WindowText(HWND window);
 std::string WindowClass(HWND window);
 

@@ -1,8 +1,13 @@
-// Next's checks with their messages, and Browse with the shell's folder browser.
+// Next's checks with their messages, the bindings the ANSI code page holds, and Browse with
+// the shell's folder browser.
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <optional>
+#include <vector>
+
+#include "platform/wide_text.h"
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
@@ -15,6 +20,8 @@ namespace {
 using tarnmoss::testing::TempTree;
 
 constexpr int kFolderBox = 3002;
+constexpr int kCurrentBindingBox = 3004;
+constexpr int kNewBindingBox = 3006;
 
 struct RefusedFolder {
   const char* name;
@@ -122,25 +129,27 @@ struct BrowseCase {
   BrowseChoice choice;
 };
 
-// A folder on the desktop, where the browser starts: it shows it without searching.
+// A folder on the desktop, where the browser starts: it shows it without searching. Its name
+// holds letters no ANSI code page has together.
 class DesktopFolder {
  public:
   DesktopFolder() {
-    char desktop[MAX_PATH];
-    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE, nullptr, 0, desktop);
-    path_ = std::string(desktop) + "\\tarnmoss chosen " + std::to_string(GetCurrentProcessId());
-    EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr)) << path_;
+    wchar_t desktop[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE, nullptr, 0, desktop);
+    path_ =
+        std::wstring(desktop) + L"\\tarnmoss выбор 选择 " + std::to_wstring(GetCurrentProcessId());
+    EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr)) << tarnmoss::wide::ToUtf8(path_);
   }
-  ~DesktopFolder() { RemoveDirectoryA(path_.c_str()); }
-  const std::string& path() const { return path_; }
+  ~DesktopFolder() { RemoveDirectoryW(path_.c_str()); }
+  const std::wstring& path() const { return path_; }
 
  private:
-  std::string path_;
+  std::wstring path_;
 };
 
 TEST(NavigationTest, BrowsePutsTheChosenFolderIntoTheFolderBox) {
   const DesktopFolder folder;
-  const std::string& chosen = folder.path();
+  const std::string chosen = tarnmoss::wide::ToUtf8(folder.path());
   const BrowseCase cases[] = {
       {"folder", BrowseChoice::kFolder},
       {"virtual folder", BrowseChoice::kVirtualFolder},
@@ -157,7 +166,8 @@ TEST(NavigationTest, BrowsePutsTheChosenFolderIntoTheFolderBox) {
       EXPECT_EQ(GetWindow(browser, GW_OWNER), driver.dialog());
       EXPECT_TRUE(ShowsText(browser, "Select directory"));
       if (browse.choice == BrowseChoice::kFolder) {
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE,
+                     reinterpret_cast<LPARAM>(folder.path().c_str()));
       } else if (browse.choice == BrowseChoice::kVirtualFolder) {
         PIDLIST_ABSOLUTE computer = nullptr;
         ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
@@ -172,6 +182,112 @@ TEST(NavigationTest, BrowsePutsTheChosenFolderIntoTheFolderBox) {
       EXPECT_EQ(_stricmp(Text(driver.Control(kFolderBox)).c_str(), expected.c_str()), 0)
           << Text(driver.Control(kFolderBox));
     });
+  }
+}
+
+// Characters for bindings, chosen for the system's ANSI code page: one it has no exact form for,
+// and one beyond ASCII that it holds in a byte which, read as anything but that code page, would
+// be another character.
+struct CodePageCharacters {
+  std::wstring unheld;
+  std::wstring held;
+  std::string heldByte;
+};
+
+std::optional<std::string> CodePageBytes(const std::wstring& text) {
+  char bytes[8];
+  BOOL usedDefault = FALSE;
+  const int length =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                          bytes, sizeof bytes, nullptr, &usedDefault);
+  if (length <= 0 || usedDefault) return std::nullopt;
+  return std::string(bytes, static_cast<size_t>(length));
+}
+
+CodePageCharacters ChooseCodePageCharacters() {
+  CodePageCharacters chosen;
+  for (const wchar_t* candidate : {L"д", L"中", L"∑"})
+    if (chosen.unheld.empty() && !CodePageBytes(candidate)) chosen.unheld = candidate;
+  for (const wchar_t* candidate : {L"€", L"д", L"ж", L"ś"}) {
+    const std::optional<std::string> bytes = CodePageBytes(candidate);
+    if (chosen.held.empty() && bytes && bytes->size() == 1 &&
+        static_cast<wchar_t>(static_cast<unsigned char>((*bytes)[0])) != candidate[0]) {
+      chosen.held = candidate;
+      chosen.heldByte = *bytes;
+    }
+  }
+  EXPECT_FALSE(chosen.unheld.empty()) << "code page " << GetACP() << " holds every candidate";
+  EXPECT_FALSE(chosen.held.empty()) << "code page " << GetACP() << " holds no candidate in a byte";
+  return chosen;
+}
+
+// The prepare step of a working copy bound to the Root file's bytes.
+void ReachPrepareStep(DialogDriver& driver, const TempTree& tree, const std::string& rootBytes) {
+  tree.MakeCvsFolder("copy", rootBytes);
+  SetText(driver.Control(kFolderBox), tree.Path("copy"));
+  ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+  ASSERT_NE(driver.Control(kNewBindingBox), nullptr);
+}
+
+TEST(NavigationTest, ThePrepareStepShowsTheBindingAsTheCodePageReadsIt) {
+  const CodePageCharacters characters = ChooseCodePageCharacters();
+  ASSERT_FALSE(characters.held.empty());
+  TempTree tree;
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ReachPrepareStep(driver, tree, ":pserver:jo" + characters.heldByte + "@host:/cvs\n");
+    const std::string shown =
+        ":pserver:jo" + tarnmoss::wide::ToUtf8(characters.held) + "@host:/cvs";
+    EXPECT_EQ(Text(driver.Control(kCurrentBindingBox)), shown);
+    EXPECT_EQ(Text(driver.Control(kNewBindingBox)), shown);
+  });
+}
+
+struct TypedBinding {
+  const char* name;
+  std::wstring typed;
+  // The Root file's bytes afterwards; nothing when the binding is refused.
+  std::optional<std::string> written;
+};
+
+TEST(NavigationTest, ABindingTheCodePageCannotHoldIsRefusedAndKeepsTheStep) {
+  const CodePageCharacters characters = ChooseCodePageCharacters();
+  ASSERT_FALSE(characters.unheld.empty() || characters.held.empty());
+  const std::vector<TypedBinding> cases = {
+      {"held", L":ext:jo" + characters.held + L"@new:/cvs",
+       ":ext:jo" + characters.heldByte + "@new:/cvs"},
+      {"not held", L":ext:jo" + characters.unheld + L"@new:/cvs", std::nullopt},
+  };
+  for (const TypedBinding& binding : cases) {
+    SCOPED_TRACE(binding.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      ReachPrepareStep(driver, tree, ":pserver:jo@old:/cvs\n");
+      const std::string typed = tarnmoss::wide::ToUtf8(binding.typed);
+      SetText(driver.Control(kNewBindingBox), typed);
+      driver.Click(IDC_NEXT);
+      if (binding.written) {
+        ASSERT_TRUE(WaitForRunEnd(driver));
+        EXPECT_TRUE(driver.OpenMessageBoxes().empty());
+        return;
+      }
+      const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(
+          box->text,
+          "The new CVSROOT holds characters that the system code page cannot hold:\n" + typed);
+      EXPECT_EQ(box->caption, "Error");
+      EXPECT_EQ(box->icon, LoadIconA(nullptr, IDI_HAND));
+      EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+      box->Press(IDOK);
+      ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+      ASSERT_TRUE(driver.Sync());
+      // Still the prepare step, with the binding as typed, and no run.
+      EXPECT_EQ(Text(driver.Control(kNewBindingBox)), typed);
+      EXPECT_EQ(LogBox(driver), nullptr);
+    });
+    EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), binding.written.value_or(":pserver:jo@old:/cvs\n"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/wide_text.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
@@ -110,6 +111,28 @@ std::vector<std::string> ExaminingLines(const std::vector<std::string>& folders)
   std::vector<std::string> lines;
   for (const std::string& folder : folders) lines.push_back(ExaminingLine(folder));
   return lines;
+}
+
+TEST(RunTest, NamesNoCodePageHoldsTogetherShowInTheLogAsTheyAre) {
+  TempTree tree;
+  const std::string work = tree.Path("работа 工作");
+  const std::string inner = work + "\\подпапка";
+  const std::string temporary = inner + "\\.#.файл 文件.c";
+  ASSERT_TRUE(CreateDirectoryW(tarnmoss::wide::FromUtf8(work).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(tarnmoss::wide::FromUtf8(inner).c_str(), nullptr));
+  ASSERT_TRUE(CloseHandle(CreateFileW(tarnmoss::wide::FromUtf8(temporary).c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ChooseOperation(driver, 1);
+    SetText(driver.Control(kFolderBox), work);
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    ExpectLog(Text(LogBox(driver)), kCleanStart, work,
+              {ExaminingLine(inner), "\tDeleted:\t" + temporary}, CleanSummary(1, 0));
+  });
+  EXPECT_EQ(GetFileAttributesW(tarnmoss::wide::FromUtf8(temporary).c_str()),
+            INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {

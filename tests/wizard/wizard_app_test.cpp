@@ -1,13 +1,14 @@
 // The application object: its one modal run, and F1's help command.
 
+#include "wizard/wizard_app.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "platform/wide_text.h"
 #include "tests/wizard/dialog_driver.h"
 #include "wizard/resource_ids.h"
-#include "wizard/wizard_app.h"
 #include "wizard/wizard_dlg.h"
 
 namespace wizard_test {
@@ -35,19 +36,21 @@ TEST(WizardApp, InitInstanceRunsTheWizardAsMainWindowAndReturnsFalse) {
 }
 
 TEST(WizardApp, HelpFileIsNamedLikeTheExecutable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"C:\\Programs\\Tarnmoss.exe", "C:\\Programs\\Tarnmoss.HLP"},
-      {"C:\\Programs\\Tarnmoss", "C:\\Programs\\Tarnmoss.HLP"},
-      {"C:\\my.tools\\Tarnmoss", "C:\\my.tools\\Tarnmoss.HLP"},
-      {"C:\\tools\\wizard.tests.exe", "C:\\tools\\wizard.tests.HLP"},
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"C:\\Programs\\Tarnmoss.exe", L"C:\\Programs\\Tarnmoss.HLP"},
+      {L"C:\\Programs\\Tarnmoss", L"C:\\Programs\\Tarnmoss.HLP"},
+      {L"C:\\my.tools\\Tarnmoss", L"C:\\my.tools\\Tarnmoss.HLP"},
+      {L"C:\\tools\\wizard.tests.exe", L"C:\\tools\\wizard.tests.HLP"},
+      {L"C:\\Программы\\Tarnmoss.exe", L"C:\\Программы\\Tarnmoss.HLP"},
   };
-  for (const auto& [module, help] : cases) EXPECT_EQ(fw::HelpFilePath(module), help) << module;
+  for (const auto& [module, help] : cases)
+    EXPECT_EQ(fw::HelpFilePath(module), help) << tarnmoss::wide::ToUtf8(module);
 }
 
-std::string OwnHelpFile() {
-  char module[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-  return fw::HelpFilePath(std::string(module, length));
+std::wstring OwnHelpFile() {
+  wchar_t module[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  return fw::HelpFilePath(std::wstring(module, length));
 }
 
 // What reached the help viewer. Wine's WinHelpA hands each request to the window of class
@@ -109,12 +112,15 @@ class HelpViewerWindow {
 // A help file next to the test executable for the life of the object.
 class HelpFile {
  public:
-  HelpFile() : path_(OwnHelpFile()) { std::ofstream(path_) << "help"; }
-  ~HelpFile() { DeleteFileA(path_.c_str()); }
-  const std::string& path() const { return path_; }
+  HelpFile() : path_(OwnHelpFile()) {
+    CloseHandle(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  ~HelpFile() { DeleteFileW(path_.c_str()); }
+  const std::wstring& path() const { return path_; }
 
  private:
-  std::string path_;
+  std::wstring path_;
 };
 
 // F1 alone sends the application's help command while the wizard runs.
@@ -141,13 +147,14 @@ TEST(WizardHelp, F1AsksTheHelpViewerForTheDialogsContext) {
   EXPECT_EQ(helpRequest.count, 1);
   EXPECT_EQ(helpRequest.command, HELP_CONTEXT);
   EXPECT_EQ(helpRequest.context, 0x20000 + IDD_WIZARD);
-  EXPECT_EQ(helpRequest.file, helpFile.path());
+  // The viewer takes the file name in the ANSI code page.
+  EXPECT_EQ(tarnmoss::wide::FromAnsi(helpRequest.file), helpFile.path());
 }
 
 TEST(WizardHelp, F1WithoutAHelpFileDoesNothing) {
   CWizardApp app;
   HelpViewerWindow viewer;
-  ASSERT_EQ(GetFileAttributesA(OwnHelpFile().c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(GetFileAttributesW(OwnHelpFile().c_str()), INVALID_FILE_ATTRIBUTES);
   helpRequest = HelpRequest{};
   PressF1InTheWizard();
   EXPECT_EQ(helpRequest.count, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/wide_text.h"
 #include "tests/wizard/client_image.h"
 #include "wizard/resource_ids.h"
 
@@ -166,7 +167,8 @@ void ExpectTitle(DialogDriver& driver, const std::string& title) {
 std::string Text(HWND window) { return WindowText(window); }
 
 void SetText(HWND window, const std::string& text) {
-  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const std::wstring wide = tarnmoss::wide::FromUtf8(text);
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void ChooseOperation(const DialogDriver& driver, int index) {

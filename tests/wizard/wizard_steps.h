@@ -59,7 +59,7 @@ void ExpectPage(const DialogDriver& driver, const ControlRecorder& recorder,
 void ExpectTitle(DialogDriver& driver, const std::string& title);
 
 std::string Text(HWND window);
-// WM_SETTEXT, as pasting into the box would leave it.
+// WM_SETTEXT of the UTF-8 text, as pasting into the box would leave it.
 void SetText(HWND window, const std::string& text);
 // Drops the operation box's list, picks the entry and closes the list again.
 void ChooseOperation(const DialogDriver& driver, int index);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/fs.h"
+#include "platform/wide_text.h"
 #include "wizard/framework/dialog.h"
 
 namespace fw {
@@ -13,11 +15,28 @@ CWinApp* theOnlyApp = nullptr;
 // The framework's help contexts for dialogs start here; the template id is added.
 constexpr DWORD kDialogHelpBase = 0x20000;
 
+// The module's path, or the empty text when the system cannot give it.
+std::wstring ModuleFileName(HINSTANCE module) {
+  std::wstring path(kLongestPath, L'\0');
+  const DWORD length = GetModuleFileNameW(module, path.data(), kLongestPath);
+  path.resize(length < kLongestPath ? length : 0);
+  return path;
+}
+
+// Asked through the file-system layer, which reaches any path exactly as it is.
+bool FileExists(const std::wstring& path) {
+  const size_t nameStart = path.find_last_of(L'\\') + 1;
+  if (nameStart == 0) return false;
+  const tarnmoss::fs::Folder folder =
+      tarnmoss::fs::Folder::Open(tarnmoss::wide::ToUtf8(path.substr(0, nameStart - 1)));
+  return folder.IsOpen() && folder.Has(tarnmoss::wide::ToUtf8(path.substr(nameStart)));
+}
+
 }  // namespace
 
 const MessageMap CWinApp::messageMap{nullptr, {}};
 
-CWinApp::CWinApp() : m_hInstance(GetModuleHandleA(nullptr)) { theOnlyApp = this; }
+CWinApp::CWinApp() : m_hInstance(GetModuleHandleW(nullptr)) { theOnlyApp = this; }
 
 CWinApp::~CWinApp() {
   if (theOnlyApp == this) theOnlyApp = nullptr;
@@ -34,23 +53,22 @@ bool CWinApp::OnCmdMsg(UINT id) {
   return true;
 }
 
-std::string HelpFilePath(const std::string& modulePath) {
-  const size_t nameStart = modulePath.find_last_of("\\/:") + 1;
-  const size_t dot = modulePath.rfind('.');
-  const size_t stemEnd = dot != std::string::npos && dot >= nameStart ? dot : modulePath.size();
-  return modulePath.substr(0, stemEnd) + ".HLP";
+std::wstring HelpFilePath(const std::wstring& modulePath) {
+  const size_t nameStart = modulePath.find_last_of(L"\\/:") + 1;
+  const size_t dot = modulePath.rfind(L'.');
+  const size_t stemEnd = dot != std::wstring::npos && dot >= nameStart ? dot : modulePath.size();
+  return modulePath.substr(0, stemEnd) + L".HLP";
 }
 
 void CWinApp::OnHelp() {
-  char module[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(m_hInstance, module, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const std::string helpFile = HelpFilePath(std::string(module, length));
+  const std::wstring module = ModuleFileName(m_hInstance);
+  if (module.empty()) return;
+  const std::wstring helpFile = HelpFilePath(module);
   // Without a help file the viewer would only complain.
-  if (GetFileAttributesA(helpFile.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!FileExists(helpFile)) return;
   const auto* dialog = dynamic_cast<const CDialog*>(m_pMainWnd);
   const DWORD context = kDialogHelpBase + (dialog != nullptr ? dialog->TemplateId() : 0);
-  WinHelpA(m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr, helpFile.c_str(), HELP_CONTEXT,
+  WinHelpW(m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr, helpFile.c_str(), HELP_CONTEXT,
            context);
 }
 

@@ -38,6 +38,6 @@ class CWinApp : public CCmdTarget {
 CWinApp* AfxGetApp();
 
 // The help file named like the executable: its path with the extension ".HLP".
-std::string HelpFilePath(const std::string& modulePath);
+std::wstring HelpFilePath(const std::wstring& modulePath);
 
 }  // namespace fw

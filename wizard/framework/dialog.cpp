@@ -42,7 +42,7 @@ void CenterOnScreen(HWND hwnd) {
   GetWindowRect(hwnd, &window);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& area = monitor.rcWork;
   const LONG x = area.left + (area.right - area.left - (window.right - window.left)) / 2;
   const LONG y = area.top + (area.bottom - area.top - (window.bottom - window.top)) / 2;
@@ -69,7 +69,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), paren
 CDialog::~CDialog() {
   if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
   // The derived object is gone: its window must not reach it any more.
-  SetWindowLongPtrA(m_hWnd, DWLP_USER, 0);
+  SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
   ::DestroyWindow(m_hWnd);
 }
 
@@ -77,14 +77,14 @@ INT_PTR CDialog::DoModal() {
   modalRunning_ = true;
   endCode_ = IDCANCEL;
   HWND owner = parent_ != nullptr ? parent_->m_hWnd : nullptr;
-  if (CreateDialogParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), owner, DialogProc,
+  if (CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), owner, DialogProc,
                          reinterpret_cast<LPARAM>(this)) == nullptr) {
     modalRunning_ = false;
     return -1;
   }
   MSG msg;
   while (modalRunning_ && m_hWnd != nullptr) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == -1) break;
     if (got == 0) {
       // The quit request belongs to whoever runs the loop outside this one.
@@ -95,9 +95,9 @@ INT_PTR CDialog::DoModal() {
       if (CWinApp* app = AfxGetApp()) app->OnCmdMsg(ID_HELP);
       continue;
     }
-    if (!IsDialogMessageA(m_hWnd, &msg)) {
+    if (!IsDialogMessageW(m_hWnd, &msg)) {
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
     }
   }
   modalRunning_ = false;
@@ -134,10 +134,10 @@ void CDialog::Default() { defaultRequested_ = true; }
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
-    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     dialog->m_hWnd = hwnd;
   }
-  auto* dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   // Messages before WM_INITDIALOG (the template's font) go to the dialog manager.
   if (dialog == nullptr) return FALSE;
   try {
@@ -167,7 +167,7 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = entry->handler(*this, wParam, lParam);
   if (defaultRequested_) return FALSE;
   if (ReturnsResultDirectly(message)) return result;
-  SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+  SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
   return TRUE;
 }
 

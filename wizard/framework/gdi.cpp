@@ -5,13 +5,12 @@
 namespace fw {
 
 bool CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
-                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                       BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
-                       const char* face) {
+                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                       BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const wchar_t* face) {
   DeleteObject();
-  font_ = ::CreateFontA(height, width, escapement, orientation, weight, italic, underline,
-                      strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily,
-                      face);
+  font_ =
+      ::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                    charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face);
   return font_ != nullptr;
 }
 
@@ -22,7 +21,7 @@ void CFont::DeleteObject() {
 
 bool CBitmap::LoadBitmap(UINT resourceId) {
   DeleteObject();
-  bitmap_ = ::LoadBitmapA(ResourceModule(), MAKEINTRESOURCEA(resourceId));
+  bitmap_ = ::LoadBitmapW(ResourceModule(), MAKEINTRESOURCEW(resourceId));
   return bitmap_ != nullptr;
 }
 

@@ -2,12 +2,12 @@
 
 namespace fw {
 
-HINSTANCE ResourceModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ResourceModule() { return GetModuleHandleW(nullptr); }
 
-std::string LoadResourceString(UINT id) {
+std::wstring LoadResourceString(UINT id) {
   // A string resource holds at most 65535 characters.
-  std::string text(65536, '\0');
-  const int length = LoadStringA(ResourceModule(), id, text.data(), static_cast<int>(text.size()));
+  std::wstring text(65536, L'\0');
+  const int length = LoadStringW(ResourceModule(), id, text.data(), static_cast<int>(text.size()));
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return text;
 }

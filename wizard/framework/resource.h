@@ -1,5 +1,5 @@
 #pragma once
-// Where the program's resources live, and string resources as std::string.
+// Where the program's resources live, and string resources as std::wstring.
 
 #include <windows.h>
 
@@ -10,6 +10,6 @@ namespace fw {
 // The executable's own module: the resources are linked into it.
 HINSTANCE ResourceModule();
 // The string resource, or the empty text when there is none.
-std::string LoadResourceString(UINT id);
+std::wstring LoadResourceString(UINT id);
 
 }  // namespace fw

@@ -9,13 +9,12 @@ CWnd::~CWnd() {
   if (owned_ && m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
 
-bool CWnd::CreateControl(const char* className, const std::string& text, DWORD style,
+bool CWnd::CreateControl(const wchar_t* className, const std::wstring& text, DWORD style,
                          const RECT& rect, CWnd* parent, UINT id) {
-  m_hWnd = ::CreateWindowExA(0, className, text.c_str(), style, rect.left, rect.top,
-                           rect.right - rect.left, rect.bottom - rect.top,
-                           parent != nullptr ? parent->m_hWnd : nullptr,
-                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ResourceModule(),
-                           nullptr);
+  m_hWnd = ::CreateWindowExW(
+      0, className, text.c_str(), style, rect.left, rect.top, rect.right - rect.left,
+      rect.bottom - rect.top, parent != nullptr ? parent->m_hWnd : nullptr,
+      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ResourceModule(), nullptr);
   owned_ = m_hWnd != nullptr;
   return owned_;
 }
@@ -40,11 +39,11 @@ void CWnd::EnableWindow(bool enable) { ::EnableWindow(m_hWnd, enable); }
 
 bool CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd) != FALSE; }
 
-void CWnd::SetWindowText(const std::string& text) { ::SetWindowTextA(m_hWnd, text.c_str()); }
+void CWnd::SetWindowText(const std::wstring& text) { ::SetWindowTextW(m_hWnd, text.c_str()); }
 
-std::string CWnd::GetWindowText() const {
-  std::string text(static_cast<size_t>(::GetWindowTextLengthA(m_hWnd)) + 1, '\0');
-  const int length = ::GetWindowTextA(m_hWnd, text.data(), static_cast<int>(text.size()));
+std::wstring CWnd::GetWindowText() const {
+  std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
+  const int length = ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return text;
 }
@@ -65,25 +64,25 @@ void CWnd::Invalidate(bool erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return ::SendMessageA(m_hWnd, message, wParam, lParam);
+  return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
-int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
-  return ::MessageBoxA(m_hWnd, text.c_str(), caption.c_str(), type);
+int CWnd::MessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
+  return ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), type);
 }
 
-bool CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent,
+bool CStatic::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
                      UINT id) {
-  return CreateControl("STATIC", text, style, rect, parent, id);
+  return CreateControl(L"STATIC", text, style, rect, parent, id);
 }
 
-bool CButton::Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent,
+bool CButton::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
                      UINT id) {
-  return CreateControl("BUTTON", text, style, rect, parent, id);
+  return CreateControl(L"BUTTON", text, style, rect, parent, id);
 }
 
 bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl("EDIT", std::string(), style, rect, parent, id);
+  return CreateControl(L"EDIT", std::wstring(), style, rect, parent, id);
 }
 
 void CEdit::SetLimitText(UINT limit) { SendMessage(EM_LIMITTEXT, limit); }
@@ -97,17 +96,17 @@ void CEdit::SetSel(DWORD start, DWORD end, bool noScroll) {
   if (!noScroll) SendMessage(EM_SCROLLCARET);
 }
 
-void CEdit::ReplaceSel(const std::string& text, bool canUndo) {
+void CEdit::ReplaceSel(const std::wstring& text, bool canUndo) {
   SendMessage(EM_REPLACESEL, canUndo ? TRUE : FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-int CEdit::GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
+int CEdit::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
 
 bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl("COMBOBOX", std::string(), style, rect, parent, id);
+  return CreateControl(L"COMBOBOX", std::wstring(), style, rect, parent, id);
 }
 
-int CComboBox::AddString(const std::string& text) {
+int CComboBox::AddString(const std::wstring& text) {
   return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 

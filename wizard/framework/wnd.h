@@ -1,6 +1,6 @@
 #pragma once
 // A thin holder of a window handle, and the owning control classes built on it.
-// Strings are std::string in the ANSI code page; the "A" functions are called underneath.
+// Texts are UTF-16 std::wstring; the "W" functions are called underneath.
 
 #include <windows.h>
 
@@ -9,6 +9,9 @@
 #include "wizard/framework/message_map.h"
 
 namespace fw {
+
+// The longest path the system has, in characters, its end included.
+constexpr DWORD kLongestPath = 32768;
 
 class CWnd : public CCmdTarget {
  public:
@@ -21,7 +24,7 @@ class CWnd : public CCmdTarget {
 
   // Creates a child window of the given class; the object then owns it and destroys it
   // when it is deleted.
-  bool CreateControl(const char* className, const std::string& text, DWORD style,
+  bool CreateControl(const wchar_t* className, const std::wstring& text, DWORD style,
                      const RECT& rect, CWnd* parent, UINT id);
   // Binds an existing window without owning it (template items).
   void Attach(HWND hwnd);
@@ -30,9 +33,9 @@ class CWnd : public CCmdTarget {
   void MoveWindow(int x, int y, int width, int height, bool repaint = true);
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const;
-  void SetWindowText(const std::string& text);
+  void SetWindowText(const std::wstring& text);
   // The whole text, however long.
-  std::string GetWindowText() const;
+  std::wstring GetWindowText() const;
   void SetFont(HFONT font, bool redraw = true);
   // Takes the keyboard focus; it also makes the window's top-level window the active one.
   void SetFocus();
@@ -41,7 +44,7 @@ class CWnd : public CCmdTarget {
   void Invalidate(bool erase = true);
   int GetDlgCtrlID() const;
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-  int MessageBox(const std::string& text, const std::string& caption, UINT type);
+  int MessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
 
  private:
   bool owned_ = false;
@@ -49,12 +52,12 @@ class CWnd : public CCmdTarget {
 
 class CStatic : public CWnd {
  public:
-  bool Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 };
 
 class CButton : public CWnd {
  public:
-  bool Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 };
 
 class CEdit : public CWnd {
@@ -63,14 +66,14 @@ class CEdit : public CWnd {
   void SetLimitText(UINT limit);
   void GetSel(DWORD& start, DWORD& end) const;
   void SetSel(DWORD start, DWORD end, bool noScroll = false);
-  void ReplaceSel(const std::string& text, bool canUndo = false);
+  void ReplaceSel(const std::wstring& text, bool canUndo = false);
   int GetWindowTextLength() const;
 };
 
 class CComboBox : public CWnd {
  public:
   bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  int AddString(const std::string& text);
+  int AddString(const std::wstring& text);
   int SetCurSel(int index);
   int GetCurSel() const;
 };
