@@ -15,8 +15,8 @@ cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 make_moved_working_copy "$work"
 # Plain folders in the copy make the run last long enough to press Escape while it goes on.
-mkdir "$work/copy/many"
-(cd "$work/copy/many" && seq -f 'd%g' 1 8000 | xargs mkdir)
+mkdir "$copy/many"
+(cd "$copy/many" && seq -f 'd%g' 1 8000 | xargs mkdir)
 
 # The page controls' ids as a fresh wizard gives them.
 operation_box=1004 folder_box=3002 new_box=3006 log_box=3007 stop=1009 back=1006 exit_button=1002
@@ -32,15 +32,17 @@ xdotool windowfocus --sync "$(find_window Tarnmoss)"
 expect_focus $operation_box "a fresh wizard"
 press Tab
 expect_focus $folder_box "Tab on the first step"
-folder="Z:${work//\//\\}\\copy"
-xdotool type --delay 5 "$folder"
-poll 10 text_is $folder_box "$folder" || fail "the folder box reads \"$(probe text Tarnmoss $folder_box)\""
+folder="Z:${copy//\//\\}"
+type_text "$folder"
+poll 10 text_is $folder_box "$folder" ||
+  fail "the folder box reads \"$(probe text Tarnmoss $folder_box)\""
 press Return
 poll 30 has_control Tarnmoss $new_box || fail "Enter did not lead to the prepare step"
 expect_focus $new_box "the prepare step"
 # The proposal is selected: typing replaces it.
-xdotool type --delay 5 "$new_root"
-poll 10 text_is $new_box "$new_root" || fail "the new box reads \"$(probe text Tarnmoss $new_box)\""
+type_text "$new_root"
+poll 10 text_is $new_box "$new_root" ||
+  fail "the new box reads \"$(probe text Tarnmoss $new_box)\""
 press Return
 poll 30 has_control Tarnmoss $stop || fail "Enter did not start the run"
 press Escape
@@ -56,5 +58,5 @@ answer_request 6  # Yes
 poll 30 ended || fail "Yes left the program running"
 trap cleanup EXIT
 
-expect_rebound_copy "$work"
+expect_rebound_copy
 echo "Tarnmoss.exe rebound a CVS working copy with the keyboard alone"

@@ -48,8 +48,16 @@ click() {  # CAPTION CONTROL_ID
 type_into() {  # CONTROL_ID TEXT
   click Tarnmoss "$1"
   xdotool key End shift+Home BackSpace
-  xdotool type --delay 5 "$2"
+  type_text "$2"
   poll 10 text_is "$1" "$2" || fail "control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\""
+}
+# Types where the focus is. A character the keyboard map lacks is typed through a key that
+# xdotool maps to it for the moment; Wine needs a while to see each such mapping.
+type_text() {  # TEXT
+  local non_ascii delay=5
+  non_ascii=$(printf %s "$1" | LC_ALL=C tr -d '\000-\177')
+  [ -z "$non_ascii" ] || delay=40
+  xdotool type --delay "$delay" "$1"
 }
 text_is() { [ "$(probe text Tarnmoss "$1")" = "$2" ]; }
 focus_is() { [ "$(probe focus Tarnmoss)" = "$1" ]; }
@@ -84,27 +92,29 @@ quit_tarnmoss() {
   trap - EXIT
 }
 
-# A real CVS working copy in WORK/copy whose repository has moved from WORK/repository to
-# WORK/moved-repository, so that it no longer updates; sets old_root and new_root.
-make_moved_working_copy() {  # WORK
+# A real CVS working copy, in COPY (WORK/copy unless given), whose repository has moved from
+# WORK/repository to WORK/moved-repository, so that it no longer updates; sets copy, old_root
+# and new_root.
+make_moved_working_copy() {  # WORK [COPY]
   local work=$1
+  copy=${2:-$work/copy}
   old_root=$work/repository
   new_root=$work/moved-repository
-  mkdir -p "$work/import/src/lib"
+  mkdir -p "$work/import/src/lib" "$(dirname "$copy")"
   echo "int main() { return 0; }" >"$work/import/src/main.c"
   echo "int lib;" >"$work/import/src/lib/lib.c"
   cvs -Q -d "$old_root" init
   (cd "$work/import" && cvs -Q -d "$old_root" import -m "first" proj vendor start)
-  (cd "$work" && cvs -Q -d "$old_root" checkout -d copy proj)
+  (cd "$(dirname "$copy")" && cvs -Q -d "$old_root" checkout -d "$(basename "$copy")" proj)
   mv "$old_root" "$new_root"
-  (cd "$work/copy" && ! cvs -Q update >/dev/null 2>&1) ||
+  (cd "$copy" && ! cvs -Q update >/dev/null 2>&1) ||
     fail "the copy still reaches its old repository"
 }
 # Every Root file of the copy holds the new binding and "cvs update" works against it.
-expect_rebound_copy() {  # WORK
-  local work=$1 root
-  for root in "$work"/copy/CVS/Root "$work"/copy/src/CVS/Root "$work"/copy/src/lib/CVS/Root; do
+expect_rebound_copy() {
+  local root
+  for root in "$copy"/CVS/Root "$copy"/src/CVS/Root "$copy"/src/lib/CVS/Root; do
     [ "$(cat "$root")" = "$new_root" ] || fail "$root holds \"$(cat "$root")\""
   done
-  (cd "$work/copy" && cvs -q update) || fail "cvs update fails against the new repository"
+  (cd "$copy" && cvs -q update) || fail "cvs update fails against the new repository"
 }

@@ -19,7 +19,7 @@ make_moved_working_copy "$work"
 folder_box=3002 new_box=3006 log_box=3007
 start_tarnmoss
 trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
-type_into $folder_box "Z:${work//\//\\}\\copy"
+type_into $folder_box "Z:${copy//\//\\}"
 screenshot "$screenshots/choose-operation.png"
 click Tarnmoss 1007
 poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
@@ -33,5 +33,5 @@ screenshot "$screenshots/run-log.png"
 quit_tarnmoss
 trap cleanup EXIT
 
-expect_rebound_copy "$work"
+expect_rebound_copy
 echo "Tarnmoss.exe rebound a CVS working copy to its moved repository; screenshots in $screenshots"

@@ -1,7 +1,7 @@
 // Tells a script outside Wine where a control of a top-level window is, what it says, or which
 // control has the keyboard focus, so that xdotool can work the window like a user.
 //   window_probe center CAPTION ID   prints the control's centre in screen pixels: "x y"
-//   window_probe text CAPTION ID     prints the control's text
+//   window_probe text CAPTION ID     prints the control's text in UTF-8
 //   window_probe focus CAPTION       prints the id of the window's control that has the focus
 //   window_probe gaps CAPTION LOG_ID WHILE_ID
 //       watches the multi-line box LOG_ID while the control WHILE_ID is there (a run's Stop
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
                  "gaps CAPTION LOG_ID WHILE_ID\n");
     return 2;
   }
-  HWND window = FindWindowA(nullptr, argv[2]);
+  HWND window = FindWindowW(nullptr, tarnmoss::wide::FromUtf8(argv[2]).c_str());
   if (window == nullptr) {
     std::fprintf(stderr, "no window \"%s\"\n", argv[2]);
     return 1;
@@ -93,15 +95,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "text") == 0) {
-    // The whole text, a run's long log included.
+    // The whole text, a run's long log included, every character as it is.
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-    std::string text(length + 1, '\0');
+    SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+    SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 5000, &copied);
     text.resize(copied);
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", tarnmoss::wide::ToUtf8(text).c_str());
     return 0;
   }
   std::fprintf(stderr, "unknown request %s\n", argv[1]);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Tarnmoss.exe from outside on a real CVS working copy whose path holds Cyrillic letters: the
+# folder typed into the folder box, Next, the new CVSROOT typed, Next; the log names every
+# folder and Root file with its letters as they are, and "cvs update" works afterwards.
+# Usage: unicode_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
+set -euo pipefail
+exe=$1 probe_exe=$2 prefix=$3
+# shellcheck source=outside_driver.sh
+source "$(dirname "$0")/outside_driver.sh"
+[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
+
+work=$(mktemp -d /tmp/tarnmoss-e2e.XXXXXX)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+# The repository stays where its path is ASCII: a binding is written in the ANSI code page.
+make_moved_working_copy "$work" "$work/рабочая копия/модуль"
+
+# The page controls' ids as a fresh wizard gives them.
+folder_box=3002 new_box=3006 log_box=3007
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+folder=$(windows_path "$copy")
+start_tarnmoss
+trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
+type_into $folder_box "$folder"
+click Tarnmoss 1007
+poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
+type_into $new_box "$new_root"
+click Tarnmoss 1007
+poll 60 log_finished $log_box || fail "the run did not finish"
+
+log=$(probe text Tarnmoss $log_box)
+for line in \
+  $'Examining folder:\t'"$folder" \
+  $'\tModified:\t'"$folder"'\CVS\root' \
+  $'Examining folder:\t'"$folder"'\src' \
+  $'\tModified:\t'"$folder"'\src\CVS\root' \
+  $'\tModified:\t'"$folder"'\src\lib\CVS\root' \
+  $'\t3 files processed'; do
+  grep -qxF -- "$line" <<<"$log" || fail "the log has no line \"$line\"; it reads:"$'\n'"$log"
+done
+quit_tarnmoss
+trap cleanup EXIT
+
+expect_rebound_copy
+echo "Tarnmoss.exe rebound a CVS working copy whose path holds Cyrillic letters"
