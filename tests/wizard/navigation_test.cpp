@@ -138,9 +138,10 @@ class DesktopFolder {
     SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE, nullptr, 0, desktop);
     path_ =
         std::wstring(desktop) + L"\\tarnmoss выбор 选择 " + std::to_wstring(GetCurrentProcessId());
-    EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr)) << tarnmoss::wide::ToUtf8(path_);
+    EXPECT_TRUE(CreateDirectoryW(SystemPath(path_).c_str(), nullptr))
+        << tarnmoss::wide::ToUtf8(path_);
   }
-  ~DesktopFolder() { RemoveDirectoryW(path_.c_str()); }
+  ~DesktopFolder() { RemoveDirectoryW(SystemPath(path_).c_str()); }
   const std::wstring& path() const { return path_; }
 
  private:

@@ -118,10 +118,10 @@ TEST(RunTest, NamesNoCodePageHoldsTogetherShowInTheLogAsTheyAre) {
   const std::string work = tree.Path("работа 工作");
   const std::string inner = work + "\\подпапка";
   const std::string temporary = inner + "\\.#.файл 文件.c";
-  ASSERT_TRUE(CreateDirectoryW(tarnmoss::wide::FromUtf8(work).c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(tarnmoss::wide::FromUtf8(inner).c_str(), nullptr));
-  ASSERT_TRUE(CloseHandle(CreateFileW(tarnmoss::wide::FromUtf8(temporary).c_str(), GENERIC_WRITE, 0,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  ASSERT_TRUE(CreateDirectoryW(SystemPath(work).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(SystemPath(inner).c_str(), nullptr));
+  ASSERT_TRUE(CloseHandle(CreateFileW(SystemPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     ChooseOperation(driver, 1);
@@ -131,7 +131,7 @@ TEST(RunTest, NamesNoCodePageHoldsTogetherShowInTheLogAsTheyAre) {
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
               {ExaminingLine(inner), "\tDeleted:\t" + temporary}, CleanSummary(1, 0));
   });
-  EXPECT_EQ(GetFileAttributesW(tarnmoss::wide::FromUtf8(temporary).c_str()),
+  EXPECT_EQ(GetFileAttributesW(SystemPath(temporary).c_str()),
             INVALID_FILE_ATTRIBUTES);
 }
 
@@ -266,12 +266,12 @@ TEST(RunTest, TheScanWaitsWhileTheStopQuestionIsOpen) {
   std::vector<std::string> temporaryFiles;
   for (const std::string& folder : MakeWideTree(tree, 20, 80)) {
     temporaryFiles.push_back(folder + "\\.#.held");
-    CloseHandle(CreateFileA(temporaryFiles.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    CloseHandle(CreateFileW(SystemPath(temporaryFiles.back()).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   const auto left = [&] {
     return std::count_if(temporaryFiles.begin(), temporaryFiles.end(), [](const std::string& file) {
-      return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+      return GetFileAttributesW(SystemPath(file).c_str()) != INVALID_FILE_ATTRIBUTES;
     });
   };
   CWizardDlg dialog;

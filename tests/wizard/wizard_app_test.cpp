@@ -8,6 +8,7 @@
 
 #include "platform/wide_text.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
@@ -113,10 +114,10 @@ class HelpViewerWindow {
 class HelpFile {
  public:
   HelpFile() : path_(OwnHelpFile()) {
-    CloseHandle(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    CloseHandle(CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   }
-  ~HelpFile() { DeleteFileW(path_.c_str()); }
+  ~HelpFile() { DeleteFileW(SystemPath(path_).c_str()); }
   const std::wstring& path() const { return path_; }
 
  private:
@@ -154,7 +155,7 @@ TEST(WizardHelp, F1AsksTheHelpViewerForTheDialogsContext) {
 TEST(WizardHelp, F1WithoutAHelpFileDoesNothing) {
   CWizardApp app;
   HelpViewerWindow viewer;
-  ASSERT_EQ(GetFileAttributesW(OwnHelpFile().c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(GetFileAttributesW(SystemPath(OwnHelpFile()).c_str()), INVALID_FILE_ATTRIBUTES);
   helpRequest = HelpRequest{};
   PressF1InTheWizard();
   EXPECT_EQ(helpRequest.count, 0);

@@ -217,6 +217,12 @@ bool WaitForRunEnd(const DialogDriver& driver) {
   return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; });
 }
 
+std::wstring SystemPath(const std::wstring& absolute) { return L"\\\\?\\" + absolute; }
+
+std::wstring SystemPath(const std::string& absoluteUtf8) {
+  return SystemPath(tarnmoss::wide::FromUtf8(absoluteUtf8));
+}
+
 std::vector<std::string> MakeWideTree(const tarnmoss::testing::TempTree& tree, int top, int each,
                                       const std::string& prefix) {
   std::vector<std::string> folders;
@@ -225,7 +231,7 @@ std::vector<std::string> MakeWideTree(const tarnmoss::testing::TempTree& tree, i
     folders.push_back(parent);
     for (int e = 0; e < each; ++e) {
       const std::string child = parent + "\\" + prefix + std::to_string(e);
-      CreateDirectoryA(child.c_str(), nullptr);
+      CreateDirectoryW(SystemPath(child).c_str(), nullptr);
       folders.push_back(child);
     }
   }

@@ -82,6 +82,11 @@ bool LineInView(HWND log, int line);
 // Waits until the final step's run is over: Back comes back.
 bool WaitForRunEnd(const DialogDriver& driver);
 
+// An absolute path as file calls take it: UTF-16 in the "\\?\" form, with no length limit
+// and no rewriting of names.
+std::wstring SystemPath(const std::wstring& absolute);
+std::wstring SystemPath(const std::string& absoluteUtf8);
+
 // top folders of `each` subfolders under the tree's "big"; returns every folder but "big".
 std::vector<std::string> MakeWideTree(const tarnmoss::testing::TempTree& tree, int top, int each,
                                       const std::string& prefix = "d");
