@@ -213,8 +213,11 @@ bool LineInView(HWND log, int line) {
   return line >= first && line < first + visibleLines && GetScrollPos(log, SB_HORZ) == 0;
 }
 
-bool WaitForRunEnd(const DialogDriver& driver) {
-  return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; });
+bool WaitForRunEnd(DialogDriver& driver) {
+  // Back comes back before the run's last steps on the dialog's thread (the focus): wait for
+  // that thread to be done with them too.
+  return WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; }) &&
+         driver.Sync();
 }
 
 std::wstring SystemPath(const std::wstring& absolute) { return L"\\\\?\\" + absolute; }

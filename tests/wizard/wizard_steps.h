@@ -79,8 +79,8 @@ struct LogView {
 LogView ReadLogView(HWND log);
 // Is the line wholly in the box's view, with its start not scrolled off to the left?
 bool LineInView(HWND log, int line);
-// Waits until the final step's run is over: Back comes back.
-bool WaitForRunEnd(const DialogDriver& driver);
+// Waits until the final step's run is over: Back is back and the dialog's thread is idle.
+bool WaitForRunEnd(DialogDriver& driver);
 
 // An absolute path as file calls take it: UTF-16 in the "\\?\" form, with no length limit
 // and no rewriting of names.
