@@ -19,14 +19,12 @@ limit=1.2
 gap_limit=250
 # shellcheck source=../tests/wizard/outside_driver.sh
 source tests/wizard/outside_driver.sh
-[ -n "${DISPLAY:-}" ] || fail "no X display: run the benchmark under xvfb-run"
 for file in "$cli" "$exe" "$probe_exe"; do
   [ -f "$file" ] || fail "$file is missing: build win64 first"
 done
 "$(dirname "$wine_run")/wine-gui-prefix" "$prefix"
 
-work=$(mktemp -d /tmp/tarnmoss-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work_dir tarnmoss-bench
 tree=$work/tree
 per_folder=1000
 for ((top = 0; top * per_folder < folders; top++)); do
@@ -84,6 +82,7 @@ wizard_run() {  # [watched]
   xdotool windowfocus "$(find_window Request)"
   click Request 6
   poll 30 ended || fail "the wizard did not end"
+  pid=""
 }
 
 # Other work on the machine slows single runs unevenly: the best of a few runs of each counts.

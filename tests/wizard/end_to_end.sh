@@ -6,7 +6,6 @@ set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3 screenshot=$4
 # shellcheck source=outside_driver.sh
 source "$(dirname "$0")/outside_driver.sh"
-[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
 
 answer_quit_question() {  # BUTTON_ID
   ask_to_quit
@@ -27,5 +26,5 @@ shown Tarnmoss || fail "No closed the window"
 
 answer_quit_question 6  # Yes
 poll 30 ended || fail "Yes left the program running"
-trap - EXIT
+pid=""
 echo "Tarnmoss.exe: window shown, No kept it, Yes ended it; screenshot in $screenshot"

@@ -8,11 +8,8 @@ set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
 # shellcheck source=outside_driver.sh
 source "$(dirname "$0")/outside_driver.sh"
-[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
 
-work=$(mktemp -d /tmp/tarnmoss-keys.XXXXXX)
-cleanup() { rm -rf "$work"; }
-trap cleanup EXIT
+make_work_dir tarnmoss-keys
 make_moved_working_copy "$work"
 # Plain folders in the copy make the run last long enough to press Escape while it goes on.
 mkdir "$copy/many"
@@ -26,7 +23,6 @@ expect_focus() {  # CONTROL_ID WHAT
 press() { xdotool key --delay 50 "$@"; }
 
 start_tarnmoss
-trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
 # A bare X server has no window manager to give a new window the keyboard.
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 expect_focus $operation_box "a fresh wizard"
@@ -56,7 +52,7 @@ press Return
 poll 30 shown Request || fail "Enter on Exit showed no question"
 answer_request 6  # Yes
 poll 30 ended || fail "Yes left the program running"
-trap cleanup EXIT
+pid=""
 
 expect_rebound_copy
 echo "Tarnmoss.exe rebound a CVS working copy with the keyboard alone"

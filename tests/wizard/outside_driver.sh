@@ -7,6 +7,18 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+[ -n "${DISPLAY:-}" ] || fail "no X display: run this under xvfb-run"
+
+# What a script leaves behind goes however it ends: the Tarnmoss.exe it started, its scratch
+# folder.
+pid="" work=""
+clean_up() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  # A subshell that started the program leaves the folder to the script.
+  [ -z "$work" ] || [ "$BASHPID" != "$$" ] || rm -rf "$work"
+}
+trap clean_up EXIT
+make_work_dir() { work=$(mktemp -d "/tmp/$1.XXXXXX"); }  # NAME
 
 # Retries the command every 0.2 s until it succeeds or the seconds have passed.
 poll() {
@@ -23,7 +35,8 @@ poll() {
 start_tarnmoss() {  # [LOG_FILE]
   "$wine_run" "$prefix" "$exe" >"${1:-/dev/null}" 2>&1 &
   pid=$!
-  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  # A subshell does not inherit the script's trap.
+  trap clean_up EXIT
   poll 90 shown Tarnmoss || fail "the Tarnmoss window did not appear"
 }
 # A finished child stays a zombie until it is waited for.
@@ -89,7 +102,7 @@ quit_tarnmoss() {
   ask_to_quit
   answer_request 6  # Yes
   poll 30 ended || fail "Yes left the program running"
-  trap - EXIT
+  pid=""
 }
 
 # A real CVS working copy, in COPY (WORK/copy unless given), whose repository has moved from

@@ -7,18 +7,14 @@ set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3 screenshots=$4
 # shellcheck source=outside_driver.sh
 source "$(dirname "$0")/outside_driver.sh"
-[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
 
-work=$(mktemp -d /tmp/tarnmoss-e2e.XXXXXX)
-cleanup() { rm -rf "$work"; }
-trap cleanup EXIT
+make_work_dir tarnmoss-e2e
 make_moved_working_copy "$work"
 
 # The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
 # the log box.
 folder_box=3002 new_box=3006 log_box=3007
 start_tarnmoss
-trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
 type_into $folder_box "Z:${copy//\//\\}"
 screenshot "$screenshots/choose-operation.png"
 click Tarnmoss 1007
@@ -31,7 +27,6 @@ click Tarnmoss 1007
 poll 60 log_finished $log_box || fail "the run did not finish"
 screenshot "$screenshots/run-log.png"
 quit_tarnmoss
-trap cleanup EXIT
 
 expect_rebound_copy
 echo "Tarnmoss.exe rebound a CVS working copy to its moved repository; screenshots in $screenshots"

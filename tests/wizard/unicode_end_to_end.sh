@@ -7,11 +7,8 @@ set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
 # shellcheck source=outside_driver.sh
 source "$(dirname "$0")/outside_driver.sh"
-[ -n "${DISPLAY:-}" ] || fail "no X display: run the tests under xvfb-run"
 
-work=$(mktemp -d /tmp/tarnmoss-e2e.XXXXXX)
-cleanup() { rm -rf "$work"; }
-trap cleanup EXIT
+make_work_dir tarnmoss-e2e
 # The repository stays where its path is ASCII: a binding is written in the ANSI code page.
 make_moved_working_copy "$work" "$work/рабочая копия/модуль"
 
@@ -20,7 +17,6 @@ folder_box=3002 new_box=3006 log_box=3007
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 folder=$(windows_path "$copy")
 start_tarnmoss
-trap 'kill "$pid" 2>/dev/null || true; cleanup' EXIT
 type_into $folder_box "$folder"
 click Tarnmoss 1007
 poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
@@ -39,7 +35,6 @@ for line in \
   grep -qxF -- "$line" <<<"$log" || fail "the log has no line \"$line\"; it reads:"$'\n'"$log"
 done
 quit_tarnmoss
-trap cleanup EXIT
 
 expect_rebound_copy
 echo "Tarnmoss.exe rebound a CVS working copy whose path holds Cyrillic letters"
