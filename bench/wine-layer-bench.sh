@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of tarnmoss-cli.exe against each other under Wine, on one synthetic working copy
-# in one run: cleaning (the temporary files made anew before each) and rebinding (every Root
-# moved to the other binding each time), the two builds taking turns, the first of each pair
+# in one run: cleaning (the temporary files made anew before each), rebinding (every Root
+# moved to the other binding each time) and rebinding that only reads, the two builds taking turns, the first of each pair
 # alternating. Each time is a whole process from the shell, Wine's start-up included; that
 # start-up alone is measured the same way (--help), for reading the difference. Prints the
 # medians and NEW over OLD (the median of the pairs' ratios); exits 1 when NEW is slower.
@@ -61,18 +61,29 @@ rebind_turn() {
   check_rebound "$tree" "$leaves" "$current" "$1"
 }
 
+# Reading alone: the chosen folder's own Root names a binding that no other Root holds, so
+# every other Root is read, compared and left as it is: the file layer without the writes.
+odd=":local:/srv/elsewhere"
+read_turn() {
+  timed "read_$1" "$(exe_of "$1")" rebind "$wine_tree" "$odd"
+  check_rebound "$tree" "$leaves" "$current" "$1"
+}
+
 # The prefix made and Wine's files in the page cache before anything counts.
 "$wine_run" "$prefix" "$exe_old" --help >/dev/null
 "$wine_run" "$prefix" "$exe_new" --help >/dev/null
 # shellcheck disable=SC2034  # filled and read through namerefs
 startup_old=() startup_new=() clean_old=() clean_new=() rebind_old=() rebind_new=()
+read_old=() read_new=()
 rounds "$runs" startup_turn old new
 rounds "$runs" clean_turn old new
 rounds "$runs" rebind_turn old new
+printf '%s\n' "$odd" >"$tree/CVS/Root"
+rounds "$runs" read_turn old new
 
 echo
 echo "Medians of $runs runs each (old: $1, new: $2):"
-for operation in startup clean rebind; do
+for operation in startup clean rebind read; do
   show_times "$operation, old" "${operation}_old"
   show_times "$operation, new" "${operation}_new"
 done
@@ -82,4 +93,5 @@ mapfile -t startup_ratios < <(round_ratios startup_new startup_old)
 printf '  %-42s ratio %5.2f\n' "start-up (--help)" "$(median "${startup_ratios[@]}")"
 judge_rounds "clean" "<=" 1.00 clean_new clean_old
 judge_rounds "rebind" "<=" 1.00 rebind_new rebind_old
+judge_rounds "rebind, reading only" "<=" 1.00 read_new read_old
 conclude
