@@ -7,21 +7,20 @@
 
 namespace {
 
-// Laying a piece out takes about this long; with the paint after it, new text shows within a
-// quarter of a second even while the box is behind the scan.
-constexpr DWORD kPieceBudget = 170;
-// Pieces come at least this often, more often while they are cheap, and at once while the box
-// is behind the scan; between them the thread paints and answers the user.
-constexpr DWORD kMinPeriod = 40;
-constexpr DWORD kMaxPeriod = 220;
-constexpr DWORD kPeriodPerCost = 3;
+// New text should show at least every quarter of a second: one piece ends, laid out and painted,
+// at most this long after the one before it.
+constexpr DWORD kCycle = 220;
+// Of a cycle, what the piece itself may take; the rest is for the user's messages.
+constexpr DWORD kPieceBudget = 180;
+// Between pieces the thread answers the user at least this long.
+constexpr DWORD kMinPeriod = 30;
 // Smaller pieces tell little about the cost per byte.
 constexpr std::size_t kLearningSize = 16 * 1024;
 
 }  // namespace
 
 DWORD LogPacer::DueIn() const {
-  const DWORD since = ::GetTickCount() - lastStart_;
+  const DWORD since = ::GetTickCount() - lastEnd_;
   return since >= period_ ? 0 : period_ - since;
 }
 
@@ -30,9 +29,13 @@ void LogPacer::HandOverPiece() {
   const std::string piece = source_.Take(maxBytes_);
   // Pieces end at line ends, so no character is cut in two.
   log_.Add(tarnmoss::wide::FromUtf8(piece));
-  const DWORD cost = std::max<DWORD>(::GetTickCount() - start, 1);
+  lastEnd_ = ::GetTickCount();
+  const DWORD cost = std::max<DWORD>(lastEnd_ - start, 1);
+  // The box's cost per piece grows with the log (it walks all its lines on every change and
+  // every paint): what fits the budget is learnt anew from each piece.
   if (piece.size() >= kLearningSize)
     maxBytes_ = std::max<std::size_t>(piece.size() * kPieceBudget / cost, kLearningSize);
-  lastStart_ = start;
-  period_ = source_.Waiting() ? 0 : std::clamp(cost * kPeriodPerCost, kMinPeriod, kMaxPeriod);
+  // Behind the scan: the next piece at once. Otherwise the next one is due so that it ends,
+  // costing about what this one did, one cycle after this one.
+  period_ = source_.Waiting() ? 0 : std::max<DWORD>(kCycle > cost ? kCycle - cost : 0, kMinPeriod);
 }

@@ -26,7 +26,8 @@ class LogPacer {
  private:
   LogHandOver& source_;
   RunLog& log_;
-  DWORD lastStart_ = ::GetTickCount();
+  // When the last piece was in the box, painted, and how long the next one waits after that.
+  DWORD lastEnd_ = ::GetTickCount();
   DWORD period_ = 0;
   // What one piece may hold, learnt from what pieces cost.
   std::size_t maxBytes_ = static_cast<std::size_t>(-1);

@@ -28,7 +28,7 @@ void RunLog::Add(const std::wstring& text) {
   const bool caretAtEnd = selStart == selEnd && selEnd == logEnd_;
 
   // Drawing while the box lays out a large piece would cost more than the layout itself;
-  // it is painted once, by the message loop.
+  // it is painted once, at the end.
   box_.SendMessage(WM_SETREDRAW, FALSE);
   if (!caretAtEnd) box_.SetSel(kPastTheEnd, kPastTheEnd, true);
   box_.ReplaceSel(text, false);
@@ -42,7 +42,9 @@ void RunLog::Add(const std::wstring& text) {
     box_.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, horizontal.nPos));
   box_.GetSel(leftStart_, leftEnd_);
   box_.SendMessage(WM_SETREDRAW, TRUE);
-  ::RedrawWindow(box_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  // Painted now: the paint's cost, which grows with the log, counts in the piece's.
+  ::RedrawWindow(box_.m_hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 void RunLog::ShowEnd() {
