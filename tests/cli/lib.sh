@@ -12,19 +12,8 @@ else
   separator=/
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
-
-finish() {
-  [ "$failures" -eq 0 ] && echo "all cases passed" || echo "$failures failed checks"
-  [ "$failures" -eq 0 ]
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 # A native path as the program names it: Wine shows the root folder as drive Z:.
 host_path() {

@@ -8,13 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=$1 prefix=$2 probe=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+source "$root/tests/support/checks.sh"
 
 version=$(sed -n 's/^project(Tarnmoss VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "no version in CMakeLists.txt's project()" >&2; exit 1; }
@@ -153,5 +148,4 @@ shown=$(wine_run "$work/zip/$top/x86_64/tarnmoss-cli.exe" --version | tr -d '\r'
   fail "x86_64/tarnmoss-cli.exe --version exited $?"
 [ "$shown" = "tarnmoss-cli $version" ] || fail "x86_64/tarnmoss-cli.exe --version shows '$shown'"
 
-[ "$failures" -eq 0 ] && echo "dist: all checks passed" || echo "dist: $failures failed checks"
-[ "$failures" -eq 0 ]
+finish dist
