@@ -3,6 +3,18 @@
 # judged against limits, and the checks that each turn did its job on a bench/make_tree.sh tree.
 # Times are kept in nanoseconds, in arrays named by the caller.
 
+# A bench/make_tree.sh working copy in a scratch folder that goes when the script ends; sets
+# work, tree, old (the copy's binding) and new (another one).
+make_bench_tree() {  # LEAVES
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  old=":pserver:anonymous@cvs.example.org:/cvsroot/proj"
+  new=":ext:developer@cvs.example.net:/srv/cvs/proj"
+  echo "Making the working copy..."
+  tree=$work/tree
+  bench/make_tree.sh "$tree" "$1" "$old"
+}
+
 # Runs TURN once for each of the others in every round, round r starting with the r-th of
 # them, so that none always meets the cache another left.
 # Usage: rounds RUNS TURN WHO...

@@ -24,14 +24,7 @@ cli=$PWD/build/native-release/tarnmoss-cli
 floor=$PWD/build/native-release/floor_walker
 measure=$PWD/build/native-release/bench-measure
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-old=":pserver:anonymous@cvs.example.org:/cvsroot/proj"
-new=":ext:developer@cvs.example.net:/srv/cvs/proj"
-
-echo "Making the working copy..."
-tree=$work/tree
-bench/make_tree.sh "$tree" "$leaves" "$old"
+make_bench_tree "$leaves"
 echo "$(find "$tree" | wc -l) entries, $(find "$tree" -type d -not -name CVS | wc -l) folders" \
   "with CVS/Root, $(wc -l <"$tree.temps") temporary files"
 

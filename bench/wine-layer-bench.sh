@@ -20,14 +20,7 @@ runs=${RUNS:-5}
 prefix=${PREFIX:-$PWD/build/win64/wineprefix}
 wine_run=$PWD/scripts/wine-run
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-old=":pserver:anonymous@cvs.example.org:/cvsroot/proj"
-new=":ext:developer@cvs.example.net:/srv/cvs/proj"
-
-echo "Making the working copy..."
-tree=$work/tree
-bench/make_tree.sh "$tree" "$leaves" "$old"
+make_bench_tree "$leaves"
 wine_tree="Z:${tree//\//\\}"
 echo "$(find "$tree" | wc -l) entries, $(wc -l <"$tree.temps") temporary files"
 
@@ -74,6 +67,7 @@ read_turn() {
 "$wine_run" "$prefix" "$exe_new" --help >/dev/null
 # shellcheck disable=SC2034  # filled and read through namerefs
 startup_old=() startup_new=() clean_old=() clean_new=() rebind_old=() rebind_new=()
+# shellcheck disable=SC2034  # filled and read through namerefs
 read_old=() read_new=()
 rounds "$runs" startup_turn old new
 rounds "$runs" clean_turn old new
