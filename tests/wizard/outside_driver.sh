@@ -33,6 +33,9 @@ poll() {
 # Its output goes to the file, or nowhere: a Wine server it starts would hold a test's output open.
 # shellcheck disable=SC2120  # the log file is optional
 start_tarnmoss() {  # [LOG_FILE]
+  # The window of a program that has just ended can stay on the display for a moment; this
+  # program's window must not be taken for it.
+  poll 30 gone Tarnmoss || fail "a Tarnmoss window is already on the display"
   "$wine_run" "$prefix" "$exe" >"${1:-/dev/null}" 2>&1 &
   pid=$!
   # A subshell does not inherit the script's trap.
