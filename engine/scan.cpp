@@ -105,9 +105,11 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         break;
       case fs::EntryKind::kFile:
         if (rebinding) {
-          if (EqualsIgnoringCase(entry.name, job.rootFileName) &&
-              EndsWithIgnoringCase(fullPath(), job.rootFileTail))
-            RebindRootFile(job, log, level.folder, entry.name, fullPath());
+          if (EqualsIgnoringCase(entry.name, job.rootFileName)) {
+            const std::string rootPath = fullPath();
+            if (EndsWithIgnoringCase(rootPath, job.rootFileTail))
+              RebindRootFile(job, log, level.folder, entry.name, rootPath);
+          }
         } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
                    (job.cvsBackups && IsCvsBackupName(entry.name) &&
                     level.folder.IsRegularFile(entry.name))) {
