@@ -10,6 +10,7 @@ namespace tarnmoss::cli {
 
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP, a closed output pipe; Ctrl-C or
 // Ctrl-Break on Windows) is noted instead of ending the program; a second one ends it as usual.
+// A write past the file-size limit (SIGXFSZ) fails as any failed write does.
 void CatchInterrupts();
 
 // The exit status the noted interrupt calls for (128 and the signal's number), 0 while none came.

@@ -27,6 +27,8 @@ void CatchInterrupts() {
   // the default, so that a second signal of the same kind ends the program.
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+  // A write past the file-size limit then fails as any failed write does: an error of the run.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int InterruptStatus() {

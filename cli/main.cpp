@@ -45,6 +45,14 @@ bool TakeBinding(const std::string& argument, const char* what, std::string& bin
   return false;
 }
 
+// A binding that is to be written must read back as written.
+bool CanWriteBinding(const std::string& binding) {
+  const std::string problem = NewBindingProblem(binding);
+  if (problem.empty()) return true;
+  WriteOwnText(stderr, "tarnmoss-cli: " + problem + "\n");
+  return false;
+}
+
 // Each binding with how many Root files hold it and where it was met first; the folders and
 // Root files that could not be read count against the exit status.
 int Survey(JobRecord& job) {
@@ -79,7 +87,7 @@ int RunJob(const Command& command) {
   job.dryRun = command.dryRun;
   job.cvsBackups = command.cvsBackups;
   if (command.kind == CommandKind::kRebind &&
-      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
+      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) || !CanWriteBinding(job.newRoot) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
     return kExitUsage;
   if (!FolderPasses(job, command.folder)) return kExitUsage;

@@ -44,4 +44,13 @@ std::string FolderProblemMessage(const JobRecord& job, FolderProblem problem) {
   return std::string();
 }
 
+std::string NewBindingProblem(const std::string& binding) {
+  if (binding.find_first_of(std::string("\r\n\0\x1a", 4)) != std::string::npos)
+    return "The new CVSROOT holds a line break, NUL or Ctrl-Z, after which a Root file's binding "
+           "would not read back";
+  if (binding.size() > kMaxBindingLength)
+    return "The new CVSROOT is longer than " + std::to_string(kMaxBindingLength) + " bytes";
+  return std::string();
+}
+
 }  // namespace tarnmoss

@@ -23,4 +23,9 @@ FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed);
 // The user-facing text for a problem (empty for kNone).
 std::string FolderProblemMessage(const JobRecord& job, FolderProblem problem);
 
+// Why a new binding cannot be written, or the empty text: only a binding that reads back as
+// written may go into Root files (no line end, NUL or Ctrl-Z inside it, no longer than a read
+// takes).
+std::string NewBindingProblem(const std::string& binding);
+
 }  // namespace tarnmoss

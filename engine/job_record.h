@@ -17,14 +17,21 @@ enum OperationKind : int {
 class BindingTally;
 
 struct JobRecord {
-  // Compared without regard to case with the end of a file's full path.
-  const std::string rootFileTail = std::string("cvs") + fs::kSeparator + "root";
-  // Compared without regard to case with file names; appended to a CVS folder's path.
+  // The names CVS gives its administrative folder and the binding file in it. Compared with
+  // names by the file system's rule (SameEntryName): without regard to case on Windows, exactly
+  // where a folder may hold "CVS" and "cvs" side by side, so that only CVS's own is taken.
+#ifdef _WIN32
+  const std::string adminFolderName = "cvs";
   const std::string rootFileName = "root";
+#else
+  const std::string adminFolderName = "CVS";
+  const std::string rootFileName = "Root";
+#endif
+  // Compared by the same rule with the end of a file's full path; appended to a folder's path
+  // to name its Root file in messages.
+  const std::string rootFileTail = adminFolderName + fs::kSeparator + rootFileName;
   // Compared exactly with the start of a file name.
   const std::string tempFilePrefix = ".#.";
-  // Compared without regard to case with folder names.
-  const std::string adminFolderName = "cvs";
   const std::array<std::string, 2> operationNames = {
       "Change CVSROOT (server binding)",
       "Clean unnecessary temporary files",

@@ -6,9 +6,18 @@ namespace tarnmoss {
 
 namespace {
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
 bool IsLocalPath(std::string_view text) {
-  return (!text.empty() && (text[0] == '/' || text[0] == '\\')) ||
-         (text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
+  return (!text.empty() && IsSeparator(text[0])) ||
+         (text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]));
+}
+
+// "/cvs/repo/" and "/cvs/repo" name one repository; a root ("/", "C:\\") stays whole.
+std::string WithoutTrailingSeparators(std::string_view path) {
+  const std::size_t rootLength = path.size() >= 3 && path[1] == ':' ? 3 : 1;
+  while (path.size() > rootLength && IsSeparator(path.back())) path.remove_suffix(1);
+  return std::string(path);
 }
 
 }  // namespace
@@ -23,14 +32,15 @@ std::string RepositoryPath(std::string_view binding) {
     const std::string_view method = rest.substr(1, std::min(rest.find(';', 1), end) - 1);
     rest.remove_prefix(end + 1);
     if (EqualsIgnoringCase(method, "local") || EqualsIgnoringCase(method, "fork"))
-      return std::string(rest);
+      return WithoutTrailingSeparators(rest);
   } else if (IsLocalPath(rest)) {
-    return std::string(rest);
+    return WithoutTrailingSeparators(rest);
   }
   // [user[:password]@]host[:port][:]/path
   const std::size_t at = rest.find('@');
   const std::size_t slash = rest.find('/', at == std::string_view::npos ? 0 : at);
-  return slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+  return slash == std::string_view::npos ? std::string()
+                                         : WithoutTrailingSeparators(rest.substr(slash));
 }
 
 std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
@@ -39,7 +49,7 @@ std::optional<std::string> MovedRepository(std::string_view content, std::string
     return std::nullopt;
   const std::string_view tail = content.substr(oldPath.size());
   // The old path itself or a folder below it, not a longer name that starts the same.
-  if (!tail.empty() && tail[0] != '/' && tail[0] != '\\' && tail[0] != '\n' && tail[0] != '\r')
+  if (!tail.empty() && !IsSeparator(tail[0]) && tail[0] != '\n' && tail[0] != '\r')
     return std::nullopt;
   return std::string(newPath) + std::string(tail);
 }

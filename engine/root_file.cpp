@@ -1,5 +1,6 @@
 #include "engine/root_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/log_text.h"
@@ -43,9 +44,11 @@ bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
 }
 
 // The Repository file beside a rewritten Root, when it names the old repository path or a
-// folder below it as an absolute path: it follows the repository to the new path.
+// folder below it as an absolute path: it follows the repository to the new path. Beside a Root
+// that already held the new binding (a run killed between the two moves), one already below the
+// new path is left as it is.
 void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                      const std::string& folderPath) {
+                      const std::string& folderPath, bool rootWasNew) {
   const std::string oldPath = RepositoryPath(job.currentRoot);
   const std::string newPath = RepositoryPath(job.newRoot);
   if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
@@ -60,6 +63,7 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
     LogVerdict(log, "Error:", path);
     return;
   }
+  if (rootWasNew && MovedRepository(content, newPath, newPath)) return;
   const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
   if (!moved) return;
   if (job.dryRun) {
@@ -77,11 +81,12 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
 EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
                           std::initializer_list<const char*> usualSpellings) {
   for (const char* spelling : usualSpellings)
-    if (folder.Has(spelling)) return {EntryLookup::Result::kFound, spelling};
+    if (SameEntryName(spelling, name) && folder.Has(spelling))
+      return {EntryLookup::Result::kFound, spelling};
   std::vector<fs::DirEntry> entries;
   if (!folder.List(entries)) return {EntryLookup::Result::kUnlistable, {}};
   for (fs::DirEntry& entry : entries)
-    if (EqualsIgnoringCase(entry.name, name))
+    if (SameEntryName(entry.name, name))
       return {EntryLookup::Result::kFound, std::move(entry.name)};
   return {EntryLookup::Result::kAbsent, {}};
 }
@@ -142,18 +147,24 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
       job.tally->AddUnreadable();
     return true;
   }
-  // A line longer than the binding cannot equal it; a named binding may match with a line end.
+  // A line longer than both bindings can equal neither; a named binding may match with a
+  // line end.
   const FirstLine line =
-      ReadFirstLine(folder, name, job.currentRoot.size() + (job.currentRootNamed ? 1 : 0));
+      ReadFirstLine(folder, name,
+                    std::max(job.currentRoot.size() + (job.currentRootNamed ? 1 : 0),
+                             job.newRoot.size()));
   if (line.status == FirstLine::Status::kMissing) return false;
   const char* verdict;
   bool rewritten = false;
+  bool alreadyNew = false;
   if (line.status == FirstLine::Status::kUnreadable) {
     verdict = "Error:";
     ++job.errorCount;
   } else if (!HoldsCurrentBinding(job, line)) {
     verdict = "Skipped:";
     ++job.skippedCount;
+    // Exactly as a run writes it: its Repository may still wait for its move.
+    alreadyNew = line.status == FirstLine::Status::kRead && line.text == job.newRoot;
   } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
     verdict = job.dryRun ? "Would modify:" : "Modified:";
     ++job.changedCount;
@@ -163,7 +174,8 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
     ++job.errorCount;
   }
   LogVerdict(log, verdict, path);
-  if (rewritten) FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1));
+  if (rewritten || alreadyNew)
+    FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1), alreadyNew);
   return true;
 }
 
@@ -173,7 +185,9 @@ void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFold
   if (cvsFolder.IsOpen()) {
     // The spellings checkouts use are simply opened; the folder is listed only without them.
     for (const char* spelling : {"Root", "root"})
-      if (RebindRootFile(job, log, cvsFolder, spelling, path)) return;
+      if (SameEntryName(spelling, job.rootFileName) &&
+          RebindRootFile(job, log, cvsFolder, spelling, path))
+        return;
     const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {});
     if (root.result == EntryLookup::Result::kAbsent) return;
     // Listed but not there to open (a link to nothing): an error, not a folder without a Root.

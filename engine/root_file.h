@@ -27,8 +27,9 @@ struct EntryLookup {
   std::string name;
 };
 
-// The folder's entry whose name equals the name without regard to case. The spellings that
-// checkouts use are tried first, so that the folder is listed only when none of them exists.
+// The folder's entry whose name is the same name by the file system's rule (SameEntryName).
+// The spellings that checkouts use are tried first, so that the folder is listed only when
+// none of them exists.
 EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
                           std::initializer_list<const char*> usualSpellings);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/log_text.h"
 #include "engine/root_file.h"
 #include "engine/scan.h"
 #include "engine/text.h"
@@ -44,14 +45,18 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   job.skippedCount = 0;
   LogStart(job, log, "Starting changing CVSROOT:\r\n\r\n");
   job.stopFlag = false;
-  // The chosen folder's own Root goes last, and not at all after a stop: until the whole tree
-  // is done it still names the old binding, so that running again finishes the job.
+  // The chosen folder's own Root goes last, and not at all after a stop or an error: until the
+  // whole tree is done it still names the old binding, so that running again finishes the job.
   std::vector<HeldCvsFolder> ownCvsFolders;
   ScanFolder(job, log, pump, job.folder, &ownCvsFolders);
   // A stop asked for during the last entries still counts.
   pump.Pump();
-  if (!job.stopFlag)
-    for (const HeldCvsFolder& cvs : ownCvsFolders) RebindCvsFolder(job, log, cvs.folder, cvs.path);
+  for (const HeldCvsFolder& cvs : ownCvsFolders) {
+    if (job.errorCount > 0 && cvs.folder.Has(job.rootFileName))
+      LogVerdict(log, "Left until a run without errors:", cvs.path + fs::kSeparator + job.rootFileName);
+    else if (!job.stopFlag)
+      RebindCvsFolder(job, log, cvs.folder, cvs.path);
+  }
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files processed\r\n\t" +

@@ -10,28 +10,29 @@ namespace tarnmoss {
 
 namespace {
 
-// One folder of the walk: held open while its entries are worked through.
+// One folder of the walk: held open while its entries are worked through. Its path is the
+// walk's one path cut to this length, so that a deep tree costs memory in its depth only.
 struct Level {
   fs::Folder folder;
-  std::string path;
+  std::size_t pathLength = 0;
   std::vector<fs::DirEntry> entries;
   std::size_t next = 0;
 };
 
-bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
+bool EndsWithEntryName(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
-         EqualsIgnoringCase(std::string_view(text).substr(text.size() - tail.size()), tail);
+         SameEntryName(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
 // Logs the folder and lists it; one that cannot be opened or listed is an error of the run.
 // The entries are read at once, so that only the folder's handle stays open below it.
-void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, std::string path,
+void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, const std::string& path,
            std::vector<Level>& levels) {
   LogExamining(log, path);
-  Level level{std::move(folder), std::move(path), {}, 0};
+  Level level{std::move(folder), path.size(), {}, 0};
   if (!level.folder.List(level.entries)) {
     ++job.errorCount;
-    LogVerdict(log, "Error:", level.path);
+    LogVerdict(log, "Error:", path);
     return;
   }
   levels.push_back(std::move(level));
@@ -74,40 +75,44 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
   const bool rebinding = job.operation == kChangeRoot;
   // An explicit stack: no depth the file system allows can overflow the machine's.
   std::vector<Level> levels;
-  fs::Folder top = fs::Folder::Open(path);
-  Enter(job, log, std::move(top), std::move(path), levels);
+  Enter(job, log, fs::Folder::Open(path), path, levels);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.entries.size()) {
       levels.pop_back();
       continue;
     }
+    path.resize(level.pathLength);
     fs::DirEntry& entry = level.entries[level.next++];
     pump.Pump();
     // Built only for the entries a line is written about: most files are passed over.
-    const auto fullPath = [&level, &entry] { return level.path + fs::kSeparator + entry.name; };
+    const auto fullPath = [&path, &entry] { return path + fs::kSeparator + entry.name; };
     switch (entry.kind) {
       case fs::EntryKind::kFolderLink:
         LogVerdict(log, "Link not followed:", fullPath());
         break;
-      case fs::EntryKind::kFolder:
-        if (rebinding && EqualsIgnoringCase(entry.name, job.adminFolderName)) {
-          HeldCvsFolder cvs{level.folder.OpenChild(entry.name), fullPath()};
-          if (ownCvsFolders != nullptr && levels.size() == 1)
-            ownCvsFolders->push_back(std::move(cvs));
-          else
-            RebindCvsFolder(job, log, cvs.folder, cvs.path);
-        } else if (!job.stopFlag) {
-          // A stop keeps every folder already entered going, but enters no more.
-          fs::Folder child = level.folder.OpenChild(entry.name);
-          Enter(job, log, std::move(child), fullPath(), levels);
+      case fs::EntryKind::kFolder: {
+        const bool admin = rebinding && SameEntryName(entry.name, job.adminFolderName);
+        // A stop keeps every folder already entered going, but enters no more.
+        if (!admin && job.stopFlag) break;
+        fs::Folder child = level.folder.OpenChild(entry.name);
+        if (child.IsOtherMount()) {
+          LogVerdict(log, "Mount point not entered:", fullPath());
+        } else if (!admin) {
+          path.append(1, fs::kSeparator).append(entry.name);
+          Enter(job, log, std::move(child), path, levels);
+        } else if (ownCvsFolders != nullptr && levels.size() == 1) {
+          ownCvsFolders->push_back({std::move(child), fullPath()});
+        } else {
+          RebindCvsFolder(job, log, child, fullPath());
         }
         break;
+      }
       case fs::EntryKind::kFile:
         if (rebinding) {
-          if (EqualsIgnoringCase(entry.name, job.rootFileName)) {
+          if (SameEntryName(entry.name, job.rootFileName)) {
             const std::string rootPath = fullPath();
-            if (EndsWithIgnoringCase(rootPath, job.rootFileTail))
+            if (EndsWithEntryName(rootPath, job.rootFileTail))
               RebindRootFile(job, log, level.folder, entry.name, rootPath);
           }
         } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||

@@ -21,6 +21,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool SameEntryName(std::string_view a, std::string_view b) {
+#ifdef _WIN32
+  return EqualsIgnoringCase(a, b);
+#else
+  return a == b;
+#endif
+}
+
 std::string TrimTrailingSpace(std::string text) {
   while (!text.empty() && IsSpace(text.back())) text.pop_back();
   return text;

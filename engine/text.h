@@ -9,6 +9,10 @@ namespace tarnmoss {
 // Folds only the ASCII letters, as the C runtime does when no locale is set.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether two entry names name the same entry: without regard to case (ASCII letters) on
+// Windows, whose file systems ignore it, and exactly elsewhere.
+bool SameEntryName(std::string_view a, std::string_view b);
+
 // Drops trailing space, TAB, LF, VT, FF and CR.
 std::string TrimTrailingSpace(std::string text);
 

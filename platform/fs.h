@@ -41,11 +41,16 @@ class Folder {
 
   // The folder at a path as the user gave it; links on the way are followed, as they chose it.
   static Folder Open(const std::string& path);
-  // A subfolder by the name a listing gave, never through a link. A folder that may not be
-  // listed but may be passed through is opened too: its entries can still be reached by name.
+  // A subfolder by the name a listing gave, never through a link, and never where another file
+  // system or a bind mount is mounted (the folder stays closed and IsOtherMount says so). A
+  // folder that may not be listed but may be passed through is opened too: its entries can
+  // still be reached by name.
   Folder OpenChild(const std::string& name) const;
 
   bool IsOpen() const;
+  // Not opened by OpenChild because a mount leads out of the parent's file system. (Windows
+  // mounts a volume in a folder as a reparse point, which the listing already names a link.)
+  bool IsOtherMount() const;
   // Every entry but "." and "..", in the order the system delivers them. False, with the
   // entries left empty, when the folder could not be listed.
   bool List(std::vector<DirEntry>& entries) const;
@@ -75,6 +80,7 @@ class Folder {
   mutable std::unordered_map<std::string, std::wstring> shortNames_;
 #else
   int fd_ = -1;
+  bool otherMount_ = false;
 #endif
 };
 

@@ -3,11 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "platform/fs.h"
@@ -67,6 +71,40 @@ int OpenFolderAt(int at, const char* name, int extraFlags) {
   return fd;
 }
 
+// openat2 with RESOLVE_NO_XDEV, which refuses (EXDEV) to cross any mount, bind mounts included;
+// -1 with ENOSYS where the kernel has no openat2.
+int OpenFolderBelow(int at, const char* name, std::uint64_t flags) {
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  open_how how{};
+  how.flags = flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
+  const int fd = static_cast<int>(syscall(SYS_openat2, at, name, &how, sizeof how));
+  if (fd < 0 && errno == ENOSYS) unsupported.store(true, std::memory_order_relaxed);
+  return fd;
+}
+
+// A subfolder that stays on its parent's mount; otherMount tells a mount point from a failure.
+int OpenChildFolder(int parent, const char* name, bool& otherMount) {
+  int fd = OpenFolderBelow(parent, name, O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = OpenFolderBelow(parent, name, O_PATH);
+  if (fd >= 0 || errno != ENOSYS) {
+    otherMount = fd < 0 && errno == EXDEV;
+    return fd;
+  }
+  // Older kernels: another file system shows in the device number (a bind mount of the same
+  // file system does not).
+  Descriptor child(OpenFolderAt(parent, name, O_NOFOLLOW));
+  struct stat parentInfo, childInfo;
+  if (child.get() < 0 || fstat(parent, &parentInfo) != 0 || fstat(child.get(), &childInfo) != 0)
+    return -1;
+  otherMount = parentInfo.st_dev != childInfo.st_dev;
+  return otherMount ? -1 : child.release();
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -95,12 +133,14 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Folder::Folder(Folder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), otherMount_(other.otherMount_) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    otherMount_ = other.otherMount_;
   }
   return *this;
 }
@@ -113,11 +153,13 @@ Folder Folder::Open(const std::string& path) {
 
 Folder Folder::OpenChild(const std::string& name) const {
   Folder child;
-  if (fd_ >= 0) child.fd_ = OpenFolderAt(fd_, name.c_str(), O_NOFOLLOW);
+  if (fd_ >= 0) child.fd_ = OpenChildFolder(fd_, name.c_str(), child.otherMount_);
   return child;
 }
 
 bool Folder::IsOpen() const { return fd_ >= 0; }
+
+bool Folder::IsOtherMount() const { return otherMount_; }
 
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();

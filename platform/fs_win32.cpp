@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/wide_text.h"
@@ -134,6 +137,36 @@ DWORD NameCount(const std::wstring& path) {
              : 0;
 }
 
+// Moves a file over another in one step without clearing the other's read-only attribute
+// (FileRenameInfoEx, Windows 10 1809 and later). False, with nothing changed, where the system
+// does not offer it.
+bool MoveOverReadOnly(const std::wstring& from, const std::wstring& to) {
+  constexpr DWORD kReplaceIfExists = 0x1;
+  constexpr DWORD kPosixSemantics = 0x2;
+  constexpr DWORD kIgnoreReadOnly = 0x40;
+  // FileRenameInfoEx, which headers declare only for Windows 10 1709 and later builds.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  // FILE_RENAME_INFO with its Flags member, which older headers do not declare.
+  struct RenameRequest {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+    WCHAR fileName[1];
+  };
+  const FileHandle file(CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.IsValid()) return false;
+  const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(offsetof(RenameRequest, fileName) + nameBytes + sizeof(wchar_t));
+  auto* request = reinterpret_cast<RenameRequest*>(buffer.data());
+  request->flags = kReplaceIfExists | kPosixSemantics | kIgnoreReadOnly;
+  request->rootDirectory = nullptr;
+  request->fileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(request->fileName, to.c_str(), nameBytes);
+  return SetFileInformationByHandle(file.get(), kRenameInfoEx, request,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
 EntryKind KindOf(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EntryKind::kFile;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kFolderLink
@@ -197,6 +230,8 @@ Folder Folder::OpenChild(const std::string& name) const {
 
 bool Folder::IsOpen() const { return handle_ != nullptr; }
 
+bool Folder::IsOtherMount() const { return false; }
+
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();
   shortNames_.clear();
@@ -258,14 +293,13 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return false;
-  // The move cannot replace a read-only file, so the attribute goes first. It belongs to the
-  // file, not the name: a file with other names keeps it, and a read-only one is refused, as
-  // clearing it would reach the other names. A link is replaced as it is. A hidden or system
-  // file is refused, as a truncating open would refuse it.
+  // A file with other names is refused when read-only: its attribute belongs to the file, and
+  // clearing it for an older system's move would reach the other names. A link is replaced as
+  // it is. A hidden or system file is refused, as a truncating open would refuse it.
   const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool readOnly = !link && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) {
-    if (NameCount(path) != 1 || !SetFileAttributesW(path.c_str(), 0)) return false;
+    if (NameCount(path) != 1) return false;
   } else if (!link && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     return false;
   }
@@ -280,14 +314,23 @@ bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) con
       DeleteFileW(newPath.c_str()))
     created = create();
   FileHandle file(created);
-  bool replaced = false;
-  if (file.IsValid()) {
-    const bool written = WriteAll(file.get(), bytes);
-    replaced = file.Close() && written &&
-               MoveFileExW(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!replaced) DeleteFileW(newPath.c_str());
+  if (!file.IsValid()) return false;
+  const bool written = WriteAll(file.get(), bytes);
+  const auto moveOver = [&] {
+    return MoveFileExW(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  };
+  bool replaced = file.Close() && written;
+  if (replaced && readOnly) {
+    // Older systems refuse to move over a read-only file (Wine allows it): only then does the
+    // attribute go first, and it comes back if the move still fails. What the name stands for
+    // may be a link that the system shows as its file; then the attribute reaches that file.
+    replaced = MoveOverReadOnly(newPath, path) || moveOver() ||
+               (SetFileAttributesW(path.c_str(), 0) && moveOver());
+    if (!replaced) SetFileAttributesW(path.c_str(), attributes);
+  } else if (replaced) {
+    replaced = moveOver();
   }
-  if (!replaced && readOnly) SetFileAttributesW(path.c_str(), attributes);
+  if (!replaced) DeleteFileW(newPath.c_str());
   return replaced;
 }
 
@@ -297,7 +340,14 @@ File::File(const Folder& folder, const std::string& name)
                   : CreateFileW(folder.ChildPath(name).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)),
-      missing_(handle_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {}
+      missing_(handle_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+  // Only a file on a disk: a pipe or a device (which a POSIX file system under Windows can
+  // hold) would read as something no Root file holds.
+  if (IsOpen() && GetFileType(handle_) != FILE_TYPE_DISK) {
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
 
 File::~File() {
   if (IsOpen()) CloseHandle(handle_);

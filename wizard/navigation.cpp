@@ -53,6 +53,11 @@ bool CWizardDlg::ValidateStep() {
           L"Error", MB_ICONERROR);
       return false;
     }
+    const std::string problem = tarnmoss::NewBindingProblem(*binding);
+    if (!problem.empty()) {
+      MessageBox(tarnmoss::wide::FromUtf8(problem), L"Error", MB_ICONERROR);
+      return false;
+    }
     job.newRoot = *binding;
   }
   return true;

@@ -53,7 +53,7 @@ check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVS
 
 plain=$work/plain
 mkdir -p "$plain/sub"
-not_managed="You specify folder not managed by CVS:"$'\n'"$(hp "$plain/cvs/root")"$'\n'
+not_managed="You specify folder not managed by CVS:"$'\n'"$(hp "$plain/$root_tail")"$'\n'
 check_case "empty folder text" 2 exact "" "You must define folder for processing"$'\n' clean ""
 check_case "missing folder" 2 exact "" \
   "You specifiy not existing folder, please change it:"$'\n'"$(hp "$work/missing")"$'\n' \
@@ -144,51 +144,80 @@ put "$wc/a.c" "int a;"
 put "$wc/sub/CVS/Root" "$old"$'\r\n'
 put "$wc/sub/deeper/CVS/Root" ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
 put "$wc/nolf/CVS/Root" "$old"
-put "$wc/mycvs/Root" "$old"$'\n'
+put "$wc/myCVS/Root" "$old"$'\n'
 mkdir -p "$wc/empty/CVS"
 put "$wc/sub2/cvs/hidden/CVS/Root" "$old"$'\n'
+# A versioned folder named cvs: where case counts it is no CVS folder and is entered.
+if $windows; then
+  versioned_cvs=""
+  rebound=3
+  hidden_after="$old"$'\n'
+else
+  versioned_cvs="
+Examining folder:$T$(hp "$wc/sub2/cvs")
+Examining folder:$T$(hp "$wc/sub2/cvs/hidden")
+${T}Modified:$T$(hp "$wc/sub2/cvs/hidden/$cvs_root")"
+  rebound=4
+  hidden_after=$new
+fi
 check_case "show prints the trimmed binding" 0 exact "$old"$'\n' "" show "$(hp "$wc")"
 check_case "rebind rewrites the Root files of the current binding" 0 sorted "Starting changing CVSROOT:
 
 Examining folder:$T$(hp "$wc")
-${T}Modified:$T$(hp "$wc/CVS/root")
+${T}Modified:$T$(hp "$wc/$cvs_root")
 Examining folder:$T$(hp "$wc/sub")
-${T}Modified:$T$(hp "$wc/sub/CVS/root")
+${T}Modified:$T$(hp "$wc/sub/$cvs_root")
 Examining folder:$T$(hp "$wc/sub/deeper")
-${T}Skipped:$T$(hp "$wc/sub/deeper/CVS/root")
+${T}Skipped:$T$(hp "$wc/sub/deeper/$cvs_root")
 Examining folder:$T$(hp "$wc/nolf")
-${T}Skipped:$T$(hp "$wc/nolf/CVS/root")
-Examining folder:$T$(hp "$wc/mycvs")
-${T}Modified:$T$(hp "$wc/mycvs/Root")
+${T}Skipped:$T$(hp "$wc/nolf/$cvs_root")
+Examining folder:$T$(hp "$wc/myCVS")
+${T}Modified:$T$(hp "$wc/myCVS/Root")
 Examining folder:$T$(hp "$wc/empty")
-Examining folder:$T$(hp "$wc/sub2")
+Examining folder:$T$(hp "$wc/sub2")$versioned_cvs
 
 Finished.
-${T}3 files processed
+${T}$rebound files processed
 ${T}2 files skipped
 ${T}0 errors" "" rebind "$(hp "$wc")" "$new"
 expect_file "$wc/CVS/Root" "$new"
 expect_file "$wc/sub/CVS/Root" "$new"
-expect_file "$wc/mycvs/Root" "$new"
+expect_file "$wc/myCVS/Root" "$new"
 expect_file "$wc/sub/deeper/CVS/Root" ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
 expect_file "$wc/nolf/CVS/Root" "$old"
-expect_file "$wc/sub2/cvs/hidden/CVS/Root" "$old"$'\n'
+expect_file "$wc/sub2/cvs/hidden/CVS/Root" "$hidden_after"
 check_case "show after rebind" 0 exact "${new% }"$'\n' "" show "$(hp "$wc")"
 
 broken=$work/broken
 put "$broken/CVS/Root" "$old"$'\n'
 mkdir -p "$broken/x/CVS/Root"
-check_case "rebind of a Root that is a folder" 1 sorted "Starting changing CVSROOT:
+# The error leaves the chosen folder's own Root for a rerun, which says so last.
+check_case "rebind of a Root that is a folder" 1 exact "Starting changing CVSROOT:
 
 Examining folder:$T$(hp "$broken")
-${T}Modified:$T$(hp "$broken/CVS/root")
 Examining folder:$T$(hp "$broken/x")
-${T}Error:$T$(hp "$broken/x/CVS/root")
+${T}Error:$T$(hp "$broken/x/$cvs_root")
+${T}Left until a run without errors:$T$(hp "$broken/$cvs_root")
 
 Finished.
-${T}1 files processed
+${T}0 files processed
 ${T}0 files skipped
 ${T}1 errors" "" rebind "$(hp "$broken")" NEW
 [ -d "$broken/x/CVS/Root" ] || fail "the Root folder is gone"
+expect_file "$broken/CVS/Root" "$old"$'\n'
+
+# Only a binding that reads back as written is written.
+unreadable_bindings=($'two\nlines' $'carriage\rreturn')
+# A Windows command line holds at most 32,767 characters.
+$windows || unreadable_bindings+=("$(printf '%*s' 70000 '' | tr ' ' x)")
+for binding in "${unreadable_bindings[@]}"; do
+  case $binding in
+    *$'\n'* | *$'\r'*) message="tarnmoss-cli: The new CVSROOT holds a line break, NUL or Ctrl-Z, after which a Root file's binding would not read back" ;;
+    *) message="tarnmoss-cli: The new CVSROOT is longer than 65536 bytes" ;;
+  esac
+  check_case "rebind to a binding that cannot read back" 2 exact "" "$message"$'\n' \
+    rebind "$(hp "$broken")" "$binding"
+done
+expect_file "$broken/CVS/Root" "$old"$'\n'
 
 finish

@@ -81,7 +81,7 @@ run_program rebind "$(host_path "$tree")" /new/cvsroot
 [ "$status" -eq 0 ] || fail "rebinding again: exit status $status"
 on_old=$(grep -rlx --include=Root /cvsroot "$tree" | wc -l || true)
 [ "$on_old" -eq 0 ] || fail "rebinding again left $on_old Root files on the old binding"
-[[ $(tail -n 6 <<<"$out" | head -n 1) == $'\tModified:\t'"$(host_path "$tree/CVS/root")" ]] ||
+[[ $(tail -n 6 <<<"$out" | head -n 1) == $'\tModified:\t'"$(host_path "$tree/$cvs_root")" ]] ||
   fail "the chosen folder's own Root is not the last line before the summary:"$'\n'"$(tail -n 6 <<<"$out")"
 
 finish

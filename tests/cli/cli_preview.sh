@@ -33,8 +33,8 @@ fi
 run_program survey "$(host_path "$tree")"
 [ "$status" -eq 0 ] || fail "survey: exit status $status"
 [[ $out == "2$T$old\\n$T$(host_path "$tree/")"*"
-1$T:local:/elsewhere\\n$T$(host_path "$tree/c/CVS/root")
-1$T$old$T$(host_path "$tree/b/CVS/root")
+1$T:local:/elsewhere\\n$T$(host_path "$tree/c/$cvs_root")
+1$T$old$T$(host_path "$tree/b/$cvs_root")
 
 4 Root files, 3 bindings, 0 Root files unreadable, 0 errors"$'\n' ]] || fail "survey:"$'\n'"$out"
 mkdir -p "$tree/d/CVS/Root"

@@ -19,9 +19,7 @@ put "$outside/.#.precious" "keep me"
 put "$outside/CVS/Root" "$old"$'\n'
 put "$outside/sub/CVS/Root" "$old"$'\n'
 put "$outside/sub2/CVS/Root" "$old"$'\n'
-# Wine shows a link to a file as the file itself, as no Windows link does, so there the
-# target of the symbolic link stays writable.
-$windows || chmod 444 "$outside/CVS/Root"
+chmod 444 "$outside/CVS/Root"
 chmod 444 "$outside/sub2/CVS/Root"
 wc=$work/linked
 put "$wc/CVS/Root" "$old"$'\n'
@@ -52,15 +50,17 @@ done
 
 run_program rebind "$(host_path "$wc")" "$new"
 if $windows; then
+  # The error leaves the chosen folder's own Root for a rerun.
   expect_status "rebind with links" 1
-  [[ $out == *$'\t4 files processed\n\t0 files skipped\n\t1 errors' ]] || fail "rebind with links: $out"
-  grep -Fxq $'\tError:\t'"$(host_path "$wc/d/CVS/root")" <<<"$out" || fail "rebind with links: $out"
+  [[ $out == *$'\t3 files processed\n\t0 files skipped\n\t1 errors' ]] || fail "rebind with links: $out"
+  grep -Fxq $'\tError:\t'"$(host_path "$wc/d/$cvs_root")" <<<"$out" || fail "rebind with links: $out"
+  expect_file "$wc/CVS/Root" "$old"$'\n'
 else
   expect_status "rebind with links" 0
   [[ $out == *$'\t5 files processed\n\t0 files skipped\n\t0 errors' ]] || fail "rebind with links: $out"
 fi
-[[ $(tree_state "$outside") == "$before" ]] || fail "the runs changed the folder outside the tree: $(diff <(echo "$before") <(snapshot "$outside"))"
-for root in CVS/Root a/CVS/Root b/CVS/Root c/CVS/Root; do
+[[ $(tree_state "$outside") == "$before" ]] || fail "the runs changed the folder outside the tree: $(diff <(echo "$before") <(tree_state "$outside"))"
+for root in a/CVS/Root b/CVS/Root c/CVS/Root; do
   [ -f "$wc/$root" ] && [ ! -L "$wc/$root" ] || fail "$root is not a file of its own"
   expect_file "$wc/$root" "$new"
 done
@@ -80,21 +80,30 @@ fi
 
 # --- every Root holds the old or the new binding ----------------------------------------------
 
+# Each CVS folder with its Repository, an absolute path that follows the repository's move.
 many=$work/many
+mkdir -p "$many/CVS"
+printf '%s\n' "$old" >"$many/CVS/Root"
+printf '/cvsroot/mod\n' >"$many/CVS/Repository"
 for i in $(seq 1 40); do
   for j in $(seq 1 50); do echo "$many/d$i/e$j/CVS"; done
 done | xargs mkdir -p
-mkdir -p "$many/CVS"
-find "$many" -type d -name CVS -exec sh -c 'printf "%s\n" "$1" >"$2/Root"' _ "$old" {} \;
+for i in $(seq 1 40); do
+  for j in $(seq 1 50); do
+    printf '%s\n' "$old" >"$many/d$i/e$j/CVS/Root"
+    printf '/cvsroot/mod/d%s/e%s\n' "$i" "$j" >"$many/d$i/e$j/CVS/Repository"
+  done
+done
 roots=$(find "$many" -name Root | wc -l)
 
 # Every Root holds exactly one of the two bindings and nothing is left beside it.
 check_roots() {
-  local bad
-  bad=$(find "$many" -name Root -exec sh -c \
-    'c=$(cat "$1"; printf x); c=${c%x}; [ "$c" = "$2
-" ] || [ "$c" = "$3" ] || echo "$1"' _ {} "$old" "$new" \; | head -n 3)
-  [ -z "$bad" ] || fail "$1: Root files holding neither binding: $bad"
+  local bad=() root content
+  while IFS= read -r -d '' root; do
+    IFS= read -r -d '' content <"$root" || true
+    [[ $content == "$old"$'\n' || $content == "$new" ]] || bad+=("$root")
+  done < <(find "$many" -name Root -print0)
+  [ ${#bad[@]} -eq 0 ] || fail "$1: Root files holding neither binding: ${bad[*]:0:3}"
   local leftovers
   leftovers=$(find "$many" -name '.#.Root*' | wc -l)
   [ "$leftovers" -le 1 ] || fail "$1: $leftovers new files left beside Roots"
@@ -115,17 +124,21 @@ run_program rebind "$(host_path "$many")" "$new"
 expect_status "rebinding after the kills" 0
 check_roots "after the kills"
 [ "$(find "$many" -name '.#.Root*' | wc -l)" -eq 0 ] || fail "a new file of a killed run is still there"
+# A kill between a Root's move and its Repository's is finished too.
+unmoved=$(grep -rL --include=Repository '^/srv/cvs/mod' "$many" | head -n 3)
+[ -z "$unmoved" ] || fail "Repository files left behind their Roots: $unmoved"
 
 if ! $windows; then
   # Every write failing, as on a full disk: each Root keeps its binding, each failure counts.
-  find "$many" -name Root -exec sh -c 'printf "%s\n" "$1" >"$2"' _ "$old" {} \;
+  while IFS= read -r -d '' root; do printf '%s\n' "$old" >"$root"; done < <(find "$many" -name Root -print0)
   set +e
-  (ulimit -f 0; trap '' XFSZ; exec "${program[@]}" rebind "$many" "$new") | cat >"$work/stdout"
+  (ulimit -f 0; exec "${program[@]}" rebind "$many" "$new") | cat >"$work/stdout"
   status=${PIPESTATUS[0]}
   set -e
   read_program_text out "$work/stdout"
   expect_status "rebind with every write failing" 1
-  [[ $out == *$'\t0 files processed\n\t0 files skipped\n\t'"$roots errors" ]] ||
+  # Past the file-size limit a write fails as any other: each an error, the own Root left.
+  [[ $out == *$'\t0 files processed\n\t0 files skipped\n\t'"$((roots - 1)) errors" ]] ||
     fail "rebind with every write failing: $(tail -n 3 <<<"$out")"
   check_roots "every write failing"
   [ "$(grep -rlx --include=Root "$old" "$many" | wc -l)" -eq "$roots" ] ||
@@ -153,7 +166,7 @@ for command in show rebind; do
   [ "$command" = rebind ] && arguments+=("$new")
   run_program "${arguments[@]}"
   expect_status "$command of an unreadable binding" 2
-  [[ $err == "The CVSROOT of this folder cannot be read:"$'\n'"$(host_path "$unreadable/cvs/root")"$'\n' ]] ||
+  [[ $err == "The CVSROOT of this folder cannot be read:"$'\n'"$(host_path "$unreadable/$root_tail")"$'\n' ]] ||
     fail "$command of an unreadable binding: standard error '$err'"
 done
 long=$work/long
@@ -165,8 +178,9 @@ expect_status "show of a binding longer than any CVSROOT" 2
 
 if ! $windows; then
   # Run as an unprivileged user; root passes every permission check.
-  shared=$(mktemp -d /tmp/tarnmoss-trust.XXXXXX)
-  chmod 755 "$shared"
+  chmod 711 "$work"
+  shared=$work/shared
+  mkdir -m 755 "$shared"
   put "$shared/wc/CVS/Root" "$old"$'\n'
   put "$shared/wc/closed/.#.t" ""
   put "$shared/wc/closed/CVS/Root" "$old"$'\n'
@@ -200,8 +214,6 @@ if ! $windows; then
   [[ $out == *$'\n\t3 errors' ]] || fail "rebind of closed folders: $out"
   expect_file "$shared/wc/readonly/CVS/Root" "$new"
   expect_file "$shared/wc/passable/CVS/Root" "$old"$'\n'
-  chmod -R u+rwx "$shared"
-  rm -rf "$shared"
 
   # Deeper than the open-file limit allows: an error, no crash, and what was reached is done.
   deep=$work/deep-fds
@@ -216,6 +228,55 @@ if ! $windows; then
   read_program_text out "$work/stdout"
   expect_status "clean deeper than the open-file limit" 1
   [[ $out == *$'\t1 files deleted\n\t1 errors' ]] || fail "clean deeper than the open-file limit: $(tail -n 3 <<<"$out")"
+fi
+
+# --- Roots that are no files: a FIFO and a device read as nothing, and are errors -------------
+
+odd=$work/odd
+put "$odd/CVS/Root" "$old"$'\n'
+mkdir -p "$odd/fifo/CVS" "$odd/device/CVS"
+mkfifo "$odd/fifo/CVS/Root"
+ln -s /dev/zero "$odd/device/CVS/Root"
+run_program rebind "$(host_path "$odd")" "$new"
+expect_status "rebind of Roots that are no files" 1
+for folder in fifo device; do
+  grep -Fxq $'\tError:\t'"$(host_path "$odd/$folder/$cvs_root")" <<<"$out" ||
+    fail "no error line for the $folder Root"$'\n'"$out"
+done
+run_program survey "$(host_path "$odd")"
+expect_status "survey of Roots that are no files" 1
+[[ $out == *"3 Root files, 1 bindings, 2 Root files unreadable, 0 errors"$'\n' ]] ||
+  fail "survey of Roots that are no files: $out"
+
+# --- mounts inside the tree are not crossed ----------------------------------------------------
+
+if ! $windows; then
+  # A folder from outside bound into the tree, in a mount namespace of the run's own, so that
+  # the mount goes with it.
+  elsewhere=$work/elsewhere
+  put "$elsewhere/.#.precious" "keep me"
+  put "$elsewhere/CVS/Root" "$old"$'\n'
+  mounted=$work/mounted
+  put "$mounted/CVS/Root" "$old"$'\n'
+  put "$mounted/.#.t" ""
+  mkdir -p "$mounted/mnt"
+  before=$(tree_state "$elsewhere")
+  for command in clean rebind; do
+    arguments=("$command" "$mounted")
+    [ "$command" = rebind ] && arguments+=("$new")
+    set +e
+    unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+      _ "$elsewhere" "$mounted/mnt" "${program[@]}" "${arguments[@]}" >"$work/stdout" 2>"$work/stderr"
+    status=$?
+    set -e
+    read_program_text out "$work/stdout"
+    read_program_text err "$work/stderr"
+    expect_status "$command over a bind mount" 0
+    grep -Fxq $'\tMount point not entered:\t'"$mounted/mnt" <<<"$out" ||
+      fail "$command: no line for the mount point"$'\n'"$out$err"
+  done
+  [[ $(tree_state "$elsewhere") == "$before" ]] || fail "a run changed a folder mounted into the tree"
+  expect_file "$mounted/CVS/Root" "$new"
 fi
 
 finish

@@ -4,12 +4,19 @@
 program=("$@")
 windows=false
 [[ ${program[-1]} == *.exe ]] && windows=true
+# A CVS folder's Root file as the log names it (cvs_root), and the tail the messages append to
+# a folder (root_tail): Windows ignores case and keeps its lower-case texts; elsewhere only
+# CVS's own spelling is the working copy's.
 if $windows; then
   path_limit=260
   separator='\'
+  cvs_root=CVS/root
+  root_tail=cvs/root
 else
   path_limit=4096
   separator=/
+  cvs_root=CVS/Root
+  root_tail=CVS/Root
 fi
 
 # shellcheck source=../support/checks.sh

@@ -17,6 +17,15 @@ namespace {
 using testing::TempTree;
 
 const std::string kSep(1, fs::kSeparator);
+// What the messages append to the folder: Windows keeps its lower-case text, elsewhere the
+// Root file is named as CVS spells it.
+#ifdef _WIN32
+const std::string kOwnRoot = kSep + "cvs" + kSep + "root";
+constexpr bool kCaseIgnored = true;
+#else
+const std::string kOwnRoot = kSep + "CVS" + kSep + "Root";
+constexpr bool kCaseIgnored = false;
+#endif
 
 struct CheckCase {
   const char* name;
@@ -37,6 +46,7 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
   tree.MakeFile("managed/CVS/Root", ":local:/cvs\n");
   tree.MakeFile("unmanaged/file.c", "");
   tree.MakeFile("admin-only/CVS/Entries", "");
+  tree.MakeFile("lower-case/cvs/root", ":local:/cvs\n");
   tree.MakeFolder("unreadable/CVS/Root");
   tree.MakeFile("too-long/CVS/Root", std::string(kMaxBindingLength + 1, 'x') + "\n");
   tree.MakeFile("longest/CVS/Root", std::string(kMaxBindingLength - 1, 'x') + "\n");
@@ -59,16 +69,13 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
       EXPECT_EQ(message, "You specifiy not existing folder, please change it:\n" + job.folder);
       break;
     case FolderProblem::kNotManaged:
-      EXPECT_EQ(message, "You specify folder not managed by CVS:\n" + job.folder + kSep + "cvs" +
-                             kSep + "root");
+      EXPECT_EQ(message, "You specify folder not managed by CVS:\n" + job.folder + kOwnRoot);
       break;
     case FolderProblem::kBindingUnreadable:
-      EXPECT_EQ(message, "The CVSROOT of this folder cannot be read:\n" + job.folder + kSep +
-                             "cvs" + kSep + "root");
+      EXPECT_EQ(message, "The CVSROOT of this folder cannot be read:\n" + job.folder + kOwnRoot);
       break;
     case FolderProblem::kBindingTooLong:
-      EXPECT_EQ(message, "The CVSROOT of this folder is longer than 65536 bytes:\n" + job.folder +
-                             kSep + "cvs" + kSep + "root");
+      EXPECT_EQ(message, "The CVSROOT of this folder is longer than 65536 bytes:\n" + job.folder + kOwnRoot);
       break;
   }
 }
@@ -102,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempTree& temp) { return temp.Path("admin-only"); }, kChangeRoot,
                   FolderProblem::kNotManaged,
                   [](const TempTree& temp) { return temp.Path("admin-only"); }},
+        // Only where case is ignored is a folder "cvs" CVS's own, with its Root file.
+        CheckCase{"LowerCaseAdminFolder",
+                  [](const TempTree& temp) { return temp.Path("lower-case"); }, kChangeRoot,
+                  kCaseIgnored ? FolderProblem::kNone : FolderProblem::kNotManaged,
+                  [](const TempTree& temp) { return temp.Path("lower-case"); }},
         CheckCase{"UnmanagedForCleaning",
                   [](const TempTree& temp) { return temp.Path("unmanaged") + kSep; },
                   kCleanTempFiles, FolderProblem::kNone,
@@ -124,6 +136,29 @@ INSTANTIATE_TEST_SUITE_P(
                   FolderProblem::kNone, [](const TempTree& temp) { return temp.Path("unmanaged"); },
                   true}),
     testing::CaseName());
+
+// Only a binding that reads back as written goes into Root files.
+TEST(NewBindingProblemTest, RefusesWhatCannotReadBack) {
+  struct Case {
+    std::string binding;
+    bool refused;
+  };
+  const Case cases[] = {
+      {":pserver:anna@host:/cvs", false},
+      {"", false},
+      {"trailing blank ", false},
+      {std::string(kMaxBindingLength, 'x'), false},
+      {std::string(kMaxBindingLength + 1, 'x'), true},
+      {":local:/a\n:local:/b", true},
+      {":local:/a\r", true},
+      {std::string(":local:/a\0b", 11), true},
+      {":local:/a\x1a", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NewBindingProblem(c.binding).empty(), !c.refused) << c.binding.substr(0, 40);
+  EXPECT_EQ(NewBindingProblem(std::string(kMaxBindingLength + 1, 'x')),
+            "The new CVSROOT is longer than 65536 bytes");
+}
 
 }  // namespace
 }  // namespace tarnmoss

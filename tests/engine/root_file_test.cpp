@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::RecordingLog;
+using testing::kCvsRoot;
 using testing::TempTree;
 using testing::VerdictLine;
 
@@ -257,7 +258,7 @@ TEST_P(RebindRootFileTest, LogsAndCountsOneVerdict) {
   job.currentRoot = c.currentRoot;
   job.newRoot = c.newRoot;
   RecordingLog log;
-  const std::string path = tree.Path("CVS/root");
+  const std::string path = tree.Path(kCvsRoot);
 
   RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
@@ -321,22 +322,27 @@ TEST(RebindRootFilePathTest, MissingFileGivesNoLineAndNoFile) {
   EXPECT_TRUE(tree.Names("CVS").empty());
 }
 
-// The scan asks for "CVS/root" while CVS itself writes "CVS/Root".
-TEST(RebindRootFilePathTest, NameOfOtherCaseIsRewrittenInPlace) {
+// Windows asks for "CVS\\root" and finds CVS's own "CVS\\Root"; elsewhere only "Root" is one.
+TEST(RebindRootFilePathTest, NameOfOtherCaseIsRootOnlyWhereCaseIsIgnored) {
   TempTree tree;
-  tree.MakeFile("CVS/Root", kBinding + "\r\n");
+  tree.MakeFile("CVS/ROOT", kBinding + "\r\n");
   JobRecord job;
   job.currentRoot = kBinding + "\n";
   job.newRoot = kNewBinding;
   RecordingLog log;
-  const std::string builtPath = tree.Path("CVS/root");
 
   RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
-  EXPECT_EQ(log.text(), LogLine("Modified:", builtPath));
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"ROOT"});
+#ifdef _WIN32
+  EXPECT_EQ(log.text(), LogLine("Modified:", tree.Path(kCvsRoot)));
   EXPECT_EQ(job.changedCount, 1);
-  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
-  EXPECT_EQ(tree.ReadBytes("CVS/Root"), kNewBinding);
+  EXPECT_EQ(tree.ReadBytes("CVS/ROOT"), kNewBinding);
+#else
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(job.changedCount, 0);
+  EXPECT_EQ(tree.ReadBytes("CVS/ROOT"), kBinding + "\r\n");
+#endif
 }
 
 // Files that exist but cannot be read or rewritten. currentRoot is empty so that a failed
@@ -364,11 +370,11 @@ class RebindFailureTest : public ::testing::Test {
 };
 
 TEST_F(RebindFailureTest, FolderNamedRoot) {
-  const std::string path = tree_.MakeFolder("CVS/root");
+  const std::string path = tree_.MakeFolder(kCvsRoot);
   Rebind("CVS");
   ExpectOneError(path);
-  EXPECT_TRUE(tree_.IsFolder("CVS/root"));
-  EXPECT_TRUE(tree_.Names("CVS/root").empty());
+  EXPECT_TRUE(tree_.IsFolder(kCvsRoot));
+  EXPECT_TRUE(tree_.Names(kCvsRoot).empty());
 }
 
 #ifdef _WIN32
@@ -379,7 +385,7 @@ TEST_F(RebindFailureTest, FileLockedByAnotherProgram) {
     ASSERT_TRUE(lock.IsHeld());
     Rebind("CVS");
   }
-  ExpectOneError(tree_.Path("CVS/root"));
+  ExpectOneError(tree_.Path(kCvsRoot));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), "");
 }
 
@@ -388,7 +394,7 @@ TEST_F(RebindFailureTest, FileLockedByAnotherProgram) {
 TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
   job_.currentRoot = kBinding + "\n";
   tree_.MakeFile("a/CVS/Root", kBinding + "\r\n");
-  const std::string hidden = tree_.Path("a/CVS/root");
+  const std::string hidden = tree_.Path("a/" + kCvsRoot);
   tree_.MakeHidden("a/CVS/Root");
   Rebind("a/CVS");
   ExpectOneError(hidden);
@@ -396,7 +402,7 @@ TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
   EXPECT_TRUE(tree_.IsHidden("a/CVS/Root"));
 
   tree_.MakeFile("b/CVS/Root", kBinding + "\r\n");
-  const std::string both = tree_.Path("b/CVS/root");
+  const std::string both = tree_.Path("b/" + kCvsRoot);
   tree_.MakeHidden("b/CVS/Root");
   tree_.MakeReadOnly("b/CVS/Root");
   Rebind("b/CVS");
@@ -410,7 +416,7 @@ TEST_F(RebindFailureTest, HiddenFileRefusedUnlessAlsoReadOnly) {
 TEST_F(RebindFailureTest, Fifo) {
   tree_.MakeFifo("CVS/Root");
   Rebind("CVS");
-  ExpectOneError(tree_.Path("CVS/root"));
+  ExpectOneError(tree_.Path(kCvsRoot));
   EXPECT_TRUE(tree_.IsFifo("CVS/Root"));
 }
 
@@ -425,7 +431,7 @@ TEST_F(RebindFailureTest, WriteFailingAfterTheOpen) {
     ASSERT_TRUE(limit.active());
     Rebind("CVS");
   }
-  ExpectOneError(tree_.Path("CVS/root"));
+  ExpectOneError(tree_.Path(kCvsRoot));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), kBinding + "\r\n");
   EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
 }
@@ -439,7 +445,7 @@ TEST_F(RebindFailureTest, WriteWithinTheLimitStillSucceeds) {
     ASSERT_TRUE(limit.active());
     Rebind("CVS");
   }
-  EXPECT_EQ(log_.text(), LogLine("Modified:", tree_.Path("CVS/root")));
+  EXPECT_EQ(log_.text(), LogLine("Modified:", tree_.Path(kCvsRoot)));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), job_.newRoot);
 }
 #endif

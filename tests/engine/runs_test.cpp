@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 using testing::ActionPump;
 using testing::ExaminingLine;
 using testing::RecordingLog;
+using testing::kCvsRoot;
 using testing::Sorted;
 using testing::SortedLines;
 using testing::TempTree;
@@ -53,8 +55,8 @@ class RunsTest : public ::testing::Test {
  protected:
   RunsTest() { job_.folder = tree_.root(); }
 
-  std::string Examining(const char* relative) const { return ExaminingLine(tree_.Path(relative)); }
-  std::string Verdict(const char* verdict, const char* relative) const {
+  std::string Examining(std::string_view relative) const { return ExaminingLine(tree_.Path(relative)); }
+  std::string Verdict(const char* verdict, std::string_view relative) const {
     return VerdictLine(verdict, tree_.Path(relative));
   }
 
@@ -71,7 +73,11 @@ TEST(JobRecordTest, FreshRecordIsIdleAndNamesTheOperations) {
   EXPECT_EQ(job.folder, "");
   EXPECT_EQ(job.operationNames[kChangeRoot], "Change CVSROOT (server binding)");
   EXPECT_EQ(job.operationNames[kCleanTempFiles], "Clean unnecessary temporary files");
-  EXPECT_EQ(job.rootFileTail, std::string("cvs") + fs::kSeparator + "root");
+#ifdef _WIN32
+  EXPECT_EQ(job.rootFileTail, "cvs\\root");
+#else
+  EXPECT_EQ(job.rootFileTail, "CVS/Root");
+#endif
 }
 
 TEST_F(RunsTest, CleanRunFramesTheScanAndCountsFromZero) {
@@ -154,8 +160,8 @@ TEST_F(RunsTest, RebindRunsAfterPrepareRewriteMatchingFiles) {
 
   EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(2, 2, 0)),
             Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
-                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "a/CVS/root"),
-                    Verdict("Skipped:", "b/CVS/root"), Verdict("Skipped:", "c/CVS/root")}));
+                    Verdict("Modified:", kCvsRoot), Verdict("Modified:", "a/" + kCvsRoot),
+                    Verdict("Skipped:", "b/" + kCvsRoot), Verdict("Skipped:", "c/" + kCvsRoot)}));
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), ":pserver:anna@old:/cvs");
   EXPECT_EQ(tree_.ReadBytes("a/CVS/Root"), ":pserver:anna@old:/cvs");
 
@@ -168,22 +174,130 @@ TEST_F(RunsTest, RebindRunsAfterPrepareRewriteMatchingFiles) {
 
   EXPECT_EQ(ScanLinesBetween(secondLog.text(), kRebindStart, RebindSummary(3, 1, 0)),
             Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
-                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "a/CVS/root"),
-                    Verdict("Skipped:", "b/CVS/root"), Verdict("Modified:", "c/CVS/root")}));
+                    Verdict("Modified:", kCvsRoot), Verdict("Modified:", "a/" + kCvsRoot),
+                    Verdict("Skipped:", "b/" + kCvsRoot), Verdict("Modified:", "c/" + kCvsRoot)}));
   for (const char* file : {"CVS/Root", "a/CVS/Root", "c/CVS/Root"})
     EXPECT_EQ(tree_.ReadBytes(file), ":pserver:anna@new:/cvs") << file;
   EXPECT_EQ(job_.newRoot, ":pserver:anna@new:/cvs");
 }
 
-TEST_F(RunsTest, RebindSummaryCountsErrors) {
-  tree_.MakeFile("CVS/Root", "");
-  tree_.MakeFolder("a/CVS/root");
-  job_.currentRoot = "";
-  job_.newRoot = "x";
+// The last line before the summary: the scan's last.
+std::string LastScanLine(const std::string& log) {
+  const std::size_t end = log.rfind("\r\n\r\nFinished.");
+  const std::size_t start = end == std::string::npos ? end : log.rfind("\r\n", end - 1);
+  return start == std::string::npos ? std::string() : log.substr(start + 2, end - start - 2);
+}
+
+// A run stopped or failing at some moment leaves the chosen folder's own Root with the old
+// binding, so that the same run again finishes the job; a complete run writes it last.
+struct InterruptionCase {
+  const char* name;
+  // The pump call at which Stop is confirmed (0: never; -1: the run's last call).
+  int stopAtCall;
+  bool failingRoot;
+};
+void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.name; }
+
+class OwnRootTest : public ::testing::TestWithParam<InterruptionCase> {
+ protected:
+  OwnRootTest() {
+    for (const char* root : {"CVS/Root", "a/CVS/Root", "a/b/CVS/Root", "c/CVS/Root"})
+      tree_.MakeFile(root, "/old\n");
+    job_.folder = tree_.root();
+  }
+
+  std::string Run(int stopAtCall) {
+    PrepareRebind(job_);
+    job_.newRoot = "/new";
+    RecordingLog log;
+    int calls = 0;
+    ActionPump pump([&] {
+      if (++calls == stopAtCall) job_.stopFlag = true;
+    });
+    RunRebind(job_, log, pump);
+    pumpCalls_ = calls;
+    return log.text();
+  }
+
+  TempTree tree_;
+  JobRecord job_;
+  int pumpCalls_ = 0;
+};
+
+TEST_P(OwnRootTest, IsWrittenLastAndOnlyByARunThatFinished) {
+  const InterruptionCase& c = GetParam();
+  int stopAt = c.stopAtCall;
+  if (stopAt < 0) {
+    // A dry run over the same tree counts the calls a whole run makes.
+    job_.dryRun = true;
+    Run(0);
+    job_.dryRun = false;
+    stopAt = pumpCalls_;
+  }
+  if (c.failingRoot) {
+    std::filesystem::remove(tree_.Path("c/CVS/Root"));
+    tree_.MakeFolder("c/" + kCvsRoot);
+  }
+
+  const std::string first = Run(stopAt);
+
+  const std::string ownLine = VerdictLine("Modified:", tree_.Path(kCvsRoot));
+  const bool interrupted = stopAt > 0 || c.failingRoot;
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), interrupted ? "/old\n" : "/new") << first;
+  if (job_.errorCount > 0) {
+    EXPECT_EQ(LastScanLine(first),
+              VerdictLine("Left until a run without errors:", tree_.Path(kCvsRoot)))
+        << first;
+  } else if (!interrupted) {
+    EXPECT_EQ(LastScanLine(first), ownLine) << first;
+  }
+  if (!interrupted) return;
+
+  // The cause mended, the same run again finishes the job, the own Root last.
+  if (c.failingRoot) {
+    std::filesystem::remove(tree_.Path("c/" + kCvsRoot));
+    tree_.MakeFile("c/CVS/Root", "/old\n");
+  }
+  const std::string second = Run(0);
+  EXPECT_EQ(job_.errorCount, 0) << second;
+  EXPECT_EQ(LastScanLine(second), ownLine) << second;
+  for (const char* root : {"CVS/Root", "a/CVS/Root", "a/b/CVS/Root", "c/CVS/Root"})
+    EXPECT_EQ(tree_.ReadBytes(root), "/new") << root << "\n" << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OwnRootTest,
+                         ::testing::Values(InterruptionCase{"Complete", 0, false},
+                                           InterruptionCase{"StoppedAtTheFirstEntry", 1, false},
+                                           InterruptionCase{"StoppedMidway", 4, false},
+                                           InterruptionCase{"StoppedAtTheLastCall", -1, false},
+                                           InterruptionCase{"OneRootFailing", 0, true},
+                                           InterruptionCase{"FailingAndStopped", 3, true}),
+                         testing::CaseName());
+
+// A run killed between a Root's move and its Repository's: the Root holds the new binding, its
+// Repository the old path. The same run again moves the Repository.
+TEST_F(RunsTest, RerunMovesARepositoryLeftBehindItsRoot) {
+  // The old binding ends in a separator, as "cvs -d :local:/cvs/ checkout" writes it.
+  tree_.MakeFile("CVS/Root", ":local:/cvs/\n");
+  tree_.MakeFile("CVS/Repository", "/cvs/mod\n");
+  tree_.MakeFile("a/CVS/Root", ":local:/cvs/new");
+  tree_.MakeFile("a/CVS/Repository", "/cvs/mod/a\n");
+  // Already below the new path, which lies below the old one: left as it is.
+  tree_.MakeFile("b/CVS/Root", ":local:/cvs/new");
+  tree_.MakeFile("b/CVS/Repository", "/cvs/new/mod/b\n");
+  PrepareRebind(job_);
+  job_.newRoot = ":local:/cvs/new";
+
   RunRebind(job_, log_, pump_);
-  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(1, 0, 1)),
-            Sorted({Examining(""), Examining("a"), Verdict("Modified:", "CVS/root"),
-                    Verdict("Error:", "a/CVS/root")}));
+
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(1, 2, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("b"), Verdict("Modified:", kCvsRoot),
+                    Verdict("Repository:", "CVS/Repository"), Verdict("Skipped:", "a/" + kCvsRoot),
+                    Verdict("Repository:", "a/CVS/Repository"),
+                    Verdict("Skipped:", "b/" + kCvsRoot)}));
+  EXPECT_EQ(tree_.ReadBytes("CVS/Repository"), "/cvs/new/mod\n");
+  EXPECT_EQ(tree_.ReadBytes("a/CVS/Repository"), "/cvs/new/mod/a\n");
+  EXPECT_EQ(tree_.ReadBytes("b/CVS/Repository"), "/cvs/new/mod/b\n");
 }
 
 TEST_F(RunsTest, StoppedRunSumsUpWhatWasDone) {
@@ -238,7 +352,7 @@ TEST(PrepareRebindFailureTest, UnreadableFileProposesTheEmptyText) {
   EXPECT_EQ(job.currentRoot, "");
   EXPECT_EQ(job.newRoot, "");
 
-  tree.MakeFolder("CVS/root");
+  tree.MakeFolder(kCvsRoot);
   job.currentRoot = "stale\n";
   EXPECT_EQ(PrepareRebind(job), "");
   EXPECT_EQ(job.currentRoot, "");

@@ -29,6 +29,7 @@ namespace {
 using testing::ActionPump;
 using testing::ExaminingLine;
 using testing::RecordingLog;
+using testing::kCvsRoot;
 using testing::Sorted;
 using testing::SortedLines;
 using testing::TempTree;
@@ -53,8 +54,8 @@ class ScanTest : public ::testing::Test {
     ScanFolder(job_, log_, pump_, path);
   }
 
-  std::string Examining(const char* relative) const { return ExaminingLine(tree_.Path(relative)); }
-  std::string Verdict(const char* verdict, const char* relative) const {
+  std::string Examining(std::string_view relative) const { return ExaminingLine(tree_.Path(relative)); }
+  std::string Verdict(const char* verdict, std::string_view relative) const {
     return VerdictLine(verdict, tree_.Path(relative));
   }
 
@@ -99,7 +100,7 @@ TEST_F(ScanTest, FileNamedExactlyThePrefixIsDeleted) {
 TEST_F(ScanTest, RebindingTriesRootFilesWithoutEnteringCvsFolders) {
   const std::string match = kBinding + "\r\n";
   for (const char* file : {"CVS/Root", "lower/cvs/Root", "lower/cvs/inner/CVS/Root", "mycvs/root",
-                           "xcvs/ROOT", "plain/root"})
+                           "xcvs/ROOT", "plain/root", "topCVS/Root"})
     tree_.MakeFile(file, match);
   tree_.MakeFile("mixed/Cvs/Entries", "");
   tree_.MakeFile("other/CVS/Root", ":local:/elsewhere\r\n");
@@ -109,20 +110,34 @@ TEST_F(ScanTest, RebindingTriesRootFilesWithoutEnteringCvsFolders) {
 
   Scan(kChangeRoot, tree_.root());
 
-  // A CVS folder's file is logged as "root", whatever case the folder holds it in.
-  EXPECT_EQ(SortedLines(log_.text()),
-            Sorted({Examining(""), Examining("lower"), Examining("mixed"), Examining("mycvs"),
-                    Examining("xcvs"), Examining("plain"), Examining("other"), Examining("files"),
-                    Verdict("Modified:", "CVS/root"), Verdict("Modified:", "lower/cvs/root"),
-                    Verdict("Modified:", "mycvs/root"), Verdict("Modified:", "xcvs/ROOT"),
-                    Verdict("Skipped:", "other/CVS/root")}));
-  EXPECT_EQ(job_.changedCount, 4);
+  std::vector<std::string> expected = {
+      Examining(""),      Examining("lower"), Examining("mixed"), Examining("mycvs"),
+      Examining("xcvs"),  Examining("plain"), Examining("other"), Examining("files"),
+      Examining("topCVS"), Verdict("Skipped:", "other/" + kCvsRoot)};
+  std::vector<std::string> rebound, kept = {"plain/root", "files/cvs"};
+#ifdef _WIN32
+  // Windows ignores case: any folder named cvs is the administrative one, and any Root file
+  // whose path ends in cvs\root is tried. A CVS folder's file is logged as "root".
+  for (const char* line : {"CVS/root", "lower/cvs/root", "mycvs/root", "xcvs/ROOT", "topCVS/Root"})
+    expected.push_back(Verdict("Modified:", line));
+  rebound = {"CVS/Root", "lower/cvs/Root", "mycvs/root", "xcvs/ROOT", "topCVS/Root"};
+  kept.push_back("lower/cvs/inner/CVS/Root");
+#else
+  // Only CVS's own spelling is administrative: a versioned folder named cvs or Cvs is entered
+  // like any other, and a file is tried only as CVS/Root.
+  for (const char* folder : {"lower/cvs", "lower/cvs/inner", "mixed/Cvs"})
+    expected.push_back(Examining(folder));
+  for (const char* line : {"CVS/Root", "lower/cvs/inner/CVS/Root", "topCVS/Root"})
+    expected.push_back(Verdict("Modified:", line));
+  rebound = {"CVS/Root", "lower/cvs/inner/CVS/Root", "topCVS/Root"};
+  kept.insert(kept.end(), {"lower/cvs/Root", "mycvs/root", "xcvs/ROOT"});
+#endif
+  EXPECT_EQ(SortedLines(log_.text()), Sorted(expected));
+  EXPECT_EQ(job_.changedCount, static_cast<int>(rebound.size()));
   EXPECT_EQ(job_.skippedCount, 1);
   EXPECT_EQ(job_.errorCount, 0);
-  for (const char* file : {"CVS/Root", "lower/cvs/Root", "mycvs/root", "xcvs/ROOT"})
-    EXPECT_EQ(tree_.ReadBytes(file), kNewBinding) << file;
-  for (const char* file : {"lower/cvs/inner/CVS/Root", "plain/root", "files/cvs"})
-    EXPECT_EQ(tree_.ReadBytes(file), match) << file;
+  for (const std::string& file : rebound) EXPECT_EQ(tree_.ReadBytes(file), kNewBinding) << file;
+  for (const std::string& file : kept) EXPECT_EQ(tree_.ReadBytes(file), match) << file;
   EXPECT_EQ(tree_.Names("CVS"), std::vector<std::string>{"Root"});
 }
 
@@ -245,7 +260,7 @@ TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
 
   Scan(kChangeRoot, tree_.root());
 
-  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Modified:", "CVS/root")}));
+  EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Modified:", kCvsRoot)}));
   EXPECT_EQ(tree_.ReadBytes("sub/CVS/Root"), kBinding + "\n");
 }
 

@@ -13,6 +13,14 @@
 
 namespace tarnmoss::testing {
 
+// A CVS folder's Root file as a rebinding names it, relative to the folder that holds the CVS
+// folder: Windows names it by its lower-case file name, elsewhere it is CVS's own spelling.
+#ifdef _WIN32
+inline const std::string kCvsRoot = "CVS/root";
+#else
+inline const std::string kCvsRoot = "CVS/Root";
+#endif
+
 class RecordingLog : public ProgressLog {
  public:
   void Append(const std::string& text) override { text_ += text; }

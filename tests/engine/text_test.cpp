@@ -119,5 +119,35 @@ TEST(EncodeTextModeTest, WritesLfAsCrLf) {
   EXPECT_EQ(EncodeTextMode(""), "");
 }
 
+// No name can break a log line or forge one: control characters are escaped, every other byte
+// is kept as it is.
+TEST(EscapeForLogTest, EscapesControlCharactersOnly) {
+  const bool posix = fs::kSeparator == '/';
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain.c", "plain.c"},
+      {"line\nbreak", "line\\nbreak"},
+      {"\tError:\tforged", "\\tError:\\tforged"},
+      {"cr\r", "cr\\r"},
+      {"esc\x1b[31m", "esc\\033[31m"},
+      {"del\x7f", "del\\177"},
+      {std::string("nul\0x", 5), "nul\\000x"},
+      {"\x01\x1f", "\\001\\037"},
+      // Bytes of UTF-8 and of code pages are no control characters.
+      {"\xd0\x9f\xe9\xa0\x85 \xa0\xff", "\xd0\x9f\xe9\xa0\x85 \xa0\xff"},
+      // A backslash is no separator on POSIX: doubled there, so that "\\n" is never its own text.
+      {"back\\slash", posix ? "back\\\\slash" : "back\\slash"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeForLog(c.name), c.shown) << c.shown;
+    std::string appended = "head ";
+    AppendEscapedForLog(appended, c.name);
+    EXPECT_EQ(appended, "head " + c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace tarnmoss
