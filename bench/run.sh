@@ -109,6 +109,22 @@ peak_row() {
 peak_row "$small" small_clean_kib small_rebind_kib
 peak_row "$tree" clean_ours_kib rebind_ours_kib
 
+# Memory linear in depth: one chain of 19,000 folders, each holding the next (the walk holds a
+# descriptor per level, and machines here allow 20,000).
+chain=$work/chain
+mkdir -p "$chain"
+python3 -c '
+import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+for _ in range(19000):
+    os.mkdir("d", dir_fd=fd)
+    below = os.open("d", os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = below
+' "$chain"
+timed chain_clean "$cli" clean "$chain"
+printf '  chain of 19,000 folders: clean %s\n' "${chain_clean_kib[0]}"
+
 # Judges the median peak on the large tree over that on the small one.
 judge_growth() {
   local -n large=$2 little=$3
@@ -124,4 +140,6 @@ judge_rounds "rebind: over find | xargs sed -i" "<" 1.00 rebind_ours rebind_peer
 judge_rounds "rebind: over floor_walker" "<=" 1.25 rebind_ours rebind_floor
 judge_growth "clean: peak memory, large tree over small" clean_ours_kib small_clean_kib
 judge_growth "rebind: peak memory, large tree over small" rebind_ours_kib small_rebind_kib
+judge "clean: peak MiB, chain of 19,000 folders" \
+  "$(awk -v k="${chain_clean_kib[0]}" 'BEGIN { print k / 1024 }')" "<" 64
 conclude

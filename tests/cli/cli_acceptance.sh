@@ -69,4 +69,28 @@ while IFS= read -r root; do
 done < <(find "$work/wc" -path '*/CVS/Root')
 [ "$roots" -eq 6 ] || fail "$roots Root files in the copies, expected 6"
 
+# A module with versioned folders named cvs and Cvs. Where case counts they are no CVS folders:
+# they are entered and rebound like any other. (No Windows file system holds them beside CVS.)
+if ! $windows; then
+  mkdir -p "$work/cased-import/cvs/inner" "$work/cased-import/Cvs"
+  echo "int x;" >"$work/cased-import/cvs/inner/x.c"
+  echo "int y;" >"$work/cased-import/Cvs/y.c"
+  echo "int z;" >"$work/cased-import/z.c"
+  cvs -d "$work/cased" init
+  (cd "$work/cased-import" && cvs_quiet -d "$work/cased" import -m start cased vendor start)
+  (cd "$work" && cvs_quiet -d "$work/cased" checkout -d cased-wc cased)
+  mv "$work/cased" "$work/cased-moved"
+  run_program rebind "$work/cased-wc" "$work/cased-moved"
+  [ "$status" -eq 0 ] || fail "rebind of the copy with cvs folders exited $status: $err"
+  [[ $out == *$'\t4 files processed\n\t0 files skipped\n\t0 errors' ]] ||
+    fail "rebind of the copy with cvs folders:"$'\n'"$out"
+  while IFS= read -r root; do
+    expect_file "$root" "$work/cased-moved"
+  done < <(find "$work/cased-wc" -path '*/CVS/Root')
+  (cd "$work/cased-wc" && cvs -q update) >"$work/update.log" 2>&1 ||
+    fail "cvs update in the copy with cvs folders failed: $(cat "$work/update.log")"
+  run_program survey "$work/cased-wc"
+  [[ $out == "4"$'\t'"$work/cased-moved"$'\t'* ]] || fail "survey of the copy with cvs folders: $out"
+fi
+
 finish
