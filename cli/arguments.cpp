@@ -28,7 +28,8 @@ constexpr std::array<CommandForm, 4> kCommandForms = {{
     {"rebind", CommandKind::kRebind, kDryRunOption | kFromOption, "FOLDER NEW_CVSROOT", 2,
      "rewrite every CVS/Root file under FOLDER that holds FOLDER's current\n"
      "      binding with NEW_CVSROOT, taken as typed; FOLDER's own Root file goes last,\n"
-     "      so that running the same command again finishes an interrupted run. Where\n"
+     "      and not after a stop or an error, so that running the same command again\n"
+     "      finishes the job. Where\n"
      "      the repository path changes, absolute CVS/Repository paths beside the\n"
      "      rewritten Roots follow it\n"
      "      --from OLD_CVSROOT  replace OLD_CVSROOT (with or without a line end)\n"
