@@ -292,5 +292,26 @@ TEST(NavigationTest, ABindingTheCodePageCannotHoldIsRefusedAndKeepsTheStep) {
   }
 }
 
+// A binding longer than a read of a Root file takes would not read back: refused, step kept.
+TEST(NavigationTest, ABindingLongerThanAnyReadIsRefusedAndKeepsTheStep) {
+  TempTree tree;
+  CWizardDlg dialog;
+  const std::string typed(70000, 'x');
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ReachPrepareStep(driver, tree, ":pserver:jo@old:/cvs\n");
+    SetText(driver.Control(kNewBindingBox), typed);
+    driver.Click(IDC_NEXT);
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "The new CVSROOT is longer than 65536 bytes");
+    EXPECT_EQ(box->caption, "Error");
+    box->Press(IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+    ASSERT_TRUE(driver.Sync());
+    EXPECT_EQ(LogBox(driver), nullptr);
+  });
+  EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), ":pserver:jo@old:/cvs\n");
+}
+
 }  // namespace
 }  // namespace wizard_test
