@@ -6,9 +6,11 @@ namespace tarnmoss::cli {
 
 // Every text the engine appends holds whole CR LF pairs, so each can be converted alone.
 void TextLog::Append(const std::string& text) {
-  // Each error is one line of its own.
-  if (lines_ == Lines::kErrorsOnly && text.compare(0, 8, "\tError:\t") != 0) return;
-  WriteLogText(out_, text);
+  if (lines_ == Lines::kAll) WriteLogText(out_, text);
+}
+
+void TextLog::AppendVerdict(Verdict verdict, const std::string& text) {
+  if (lines_ == Lines::kAll || verdict == Verdict::kError) WriteLogText(out_, text);
 }
 
 }  // namespace tarnmoss::cli

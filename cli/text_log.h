@@ -14,6 +14,7 @@ class TextLog : public ProgressLog {
   // Not owned: the stream outlives the log.
   explicit TextLog(std::FILE* out, Lines lines = Lines::kAll) : out_(out), lines_(lines) {}
   void Append(const std::string& text) override;
+  void AppendVerdict(Verdict verdict, const std::string& text) override;
 
  private:
   std::FILE* out_;

@@ -1,29 +1,62 @@
 #include "engine/log_text.h"
 
+#include <array>
+
 #include "engine/text.h"
 
 namespace tarnmoss {
 
 namespace {
 
+struct VerdictForm {
+  Verdict verdict;
+  const char* word;
+  // The job's count it adds to, or none.
+  int JobRecord::*count;
+};
+
+// In the order of the enumeration.
+constexpr std::array<VerdictForm, 11> kVerdictForms = {{
+    {Verdict::kDeleted, "Deleted:", &JobRecord::changedCount},
+    {Verdict::kWouldDelete, "Would delete:", &JobRecord::changedCount},
+    {Verdict::kModified, "Modified:", &JobRecord::changedCount},
+    {Verdict::kWouldModify, "Would modify:", &JobRecord::changedCount},
+    {Verdict::kSkipped, "Skipped:", &JobRecord::skippedCount},
+    // A Repository follows its Root, which was counted.
+    {Verdict::kRepositoryMoved, "Repository:", nullptr},
+    {Verdict::kRepositoryWouldMove, "Would modify:", nullptr},
+    {Verdict::kError, "Error:", &JobRecord::errorCount},
+    {Verdict::kLinkNotFollowed, "Link not followed:", nullptr},
+    {Verdict::kMountPointNotEntered, "Mount point not entered:", nullptr},
+    {Verdict::kLeftForRerun, "Left until a run without errors:", nullptr},
+}};
+
+constexpr bool InTheEnumerationsOrder() {
+  for (std::size_t i = 0; i < kVerdictForms.size(); ++i)
+    if (static_cast<std::size_t>(kVerdictForms[i].verdict) != i) return false;
+  return true;
+}
+static_assert(InTheEnumerationsOrder(), "a verdict's row is found by its value");
+
 // One line a run writes per entry it acts on: built in one buffer that is used again.
-void AppendLine(ProgressLog& log, std::string_view head, std::string_view word,
-                const std::string& path) {
+std::string& LineFor(std::string_view head, std::string_view word, const std::string& path) {
   static thread_local std::string line;
   line.assign(head).append(word).append(1, '\t');
   AppendEscapedForLog(line, path);
   line += "\r\n";
-  log.Append(line);
+  return line;
 }
 
 }  // namespace
 
 void LogExamining(ProgressLog& log, const std::string& path) {
-  AppendLine(log, "Examining folder:", "", path);
+  log.Append(LineFor("Examining folder:", "", path));
 }
 
-void LogVerdict(ProgressLog& log, const char* verdict, const std::string& path) {
-  AppendLine(log, "\t", verdict, path);
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path) {
+  const VerdictForm& form = kVerdictForms[static_cast<std::size_t>(verdict)];
+  if (form.count != nullptr) ++(job.*form.count);
+  log.AppendVerdict(verdict, LineFor("\t", form.word, path));
 }
 
 }  // namespace tarnmoss

@@ -3,14 +3,17 @@
 
 #include <string>
 
+#include "engine/job_record.h"
 #include "engine/progress.h"
+#include "engine/verdict.h"
 
 namespace tarnmoss {
 
 // "Examining folder:", TAB, the path, CR LF.
 void LogExamining(ProgressLog& log, const std::string& path);
 
-// TAB, the verdict word with its colon ("Deleted:"), TAB, the path, CR LF.
-void LogVerdict(ProgressLog& log, const char* verdict, const std::string& path);
+// TAB, the verdict's word with its colon ("Deleted:"), TAB, the path, CR LF; and the verdict
+// counted in the job (changed, skipped or errors), when it counts.
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path);
 
 }  // namespace tarnmoss

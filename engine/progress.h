@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/verdict.h"
+
 namespace tarnmoss {
 
 class ProgressLog {
@@ -10,6 +12,9 @@ class ProgressLog {
   virtual ~ProgressLog() = default;
   // Line ends inside the text are CR LF, fields are separated by TAB.
   virtual void Append(const std::string& text) = 0;
+  // A line about one place in the tree, with its verdict, so that a sink can act on what the
+  // line says without reading it; by default only the text is shown.
+  virtual void AppendVerdict(Verdict /*verdict*/, const std::string& text) { Append(text); }
 };
 
 class EventPump {

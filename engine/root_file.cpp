@@ -59,21 +59,16 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
   const FirstLine::Status read = ReadWholeFile(folder, name, kMaxBindingLength, content);
   if (read == FirstLine::Status::kMissing) return;
   if (read != FirstLine::Status::kRead) {
-    ++job.errorCount;
-    LogVerdict(log, "Error:", path);
+    Report(job, log, Verdict::kError, path);
     return;
   }
   if (rootWasNew && MovedRepository(content, newPath, newPath)) return;
   const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
   if (!moved) return;
-  if (job.dryRun) {
-    LogVerdict(log, "Would modify:", path);
-  } else if (folder.ReplaceContent(name, *moved)) {
-    LogVerdict(log, "Repository:", path);
-  } else {
-    ++job.errorCount;
-    LogVerdict(log, "Error:", path);
-  }
+  Verdict verdict = Verdict::kRepositoryWouldMove;
+  if (!job.dryRun)
+    verdict = folder.ReplaceContent(name, *moved) ? Verdict::kRepositoryMoved : Verdict::kError;
+  Report(job, log, verdict, path);
 }
 
 }  // namespace
@@ -154,26 +149,22 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     std::max(job.currentRoot.size() + (job.currentRootNamed ? 1 : 0),
                              job.newRoot.size()));
   if (line.status == FirstLine::Status::kMissing) return false;
-  const char* verdict;
+  Verdict verdict;
   bool rewritten = false;
   bool alreadyNew = false;
   if (line.status == FirstLine::Status::kUnreadable) {
-    verdict = "Error:";
-    ++job.errorCount;
+    verdict = Verdict::kError;
   } else if (!HoldsCurrentBinding(job, line)) {
-    verdict = "Skipped:";
-    ++job.skippedCount;
+    verdict = Verdict::kSkipped;
     // Exactly as a run writes it: its Repository may still wait for its move.
     alreadyNew = line.status == FirstLine::Status::kRead && line.text == job.newRoot;
   } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
-    verdict = job.dryRun ? "Would modify:" : "Modified:";
-    ++job.changedCount;
+    verdict = job.dryRun ? Verdict::kWouldModify : Verdict::kModified;
     rewritten = true;
   } else {
-    verdict = "Error:";
-    ++job.errorCount;
+    verdict = Verdict::kError;
   }
-  LogVerdict(log, verdict, path);
+  Report(job, log, verdict, path);
   if (rewritten || alreadyNew)
     FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1), alreadyNew);
   return true;
@@ -195,8 +186,7 @@ void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFold
         RebindRootFile(job, log, cvsFolder, root.name, path))
       return;
   }
-  ++job.errorCount;
-  LogVerdict(log, "Error:", path);
+  Report(job, log, Verdict::kError, path);
 }
 
 }  // namespace tarnmoss

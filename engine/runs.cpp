@@ -53,7 +53,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {
     if (job.errorCount > 0 && cvs.folder.Has(job.rootFileName))
-      LogVerdict(log, "Left until a run without errors:", cvs.path + fs::kSeparator + job.rootFileName);
+      Report(job, log, Verdict::kLeftForRerun, cvs.path + fs::kSeparator + job.rootFileName);
     else if (!job.stopFlag)
       RebindCvsFolder(job, log, cvs.folder, cvs.path);
   }

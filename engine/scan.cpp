@@ -31,8 +31,7 @@ void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, const std::strin
   LogExamining(log, path);
   Level level{std::move(folder), path.size(), {}, 0};
   if (!level.folder.List(level.entries)) {
-    ++job.errorCount;
-    LogVerdict(log, "Error:", path);
+    Report(job, log, Verdict::kError, path);
     return;
   }
   levels.push_back(std::move(level));
@@ -41,11 +40,8 @@ void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, const std::strin
 void DeleteTempFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path) {
   const bool deleted = job.dryRun || folder.RemoveFile(name);
-  if (deleted)
-    ++job.changedCount;
-  else
-    ++job.errorCount;
-  LogVerdict(log, !deleted ? "Error:" : job.dryRun ? "Would delete:" : "Deleted:", path);
+  Report(job, log,
+         !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted, path);
 }
 
 bool IsDigits(std::string_view text) {
@@ -89,7 +85,7 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
     const auto fullPath = [&path, &entry] { return path + fs::kSeparator + entry.name; };
     switch (entry.kind) {
       case fs::EntryKind::kFolderLink:
-        LogVerdict(log, "Link not followed:", fullPath());
+        Report(job, log, Verdict::kLinkNotFollowed, fullPath());
         break;
       case fs::EntryKind::kFolder: {
         const bool admin = rebinding && SameEntryName(entry.name, job.adminFolderName);
@@ -97,7 +93,7 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         if (!admin && job.stopFlag) break;
         fs::Folder child = level.folder.OpenChild(entry.name);
         if (child.IsOtherMount()) {
-          LogVerdict(log, "Mount point not entered:", fullPath());
+          Report(job, log, Verdict::kMountPointNotEntered, fullPath());
         } else if (!admin) {
           path.append(1, fs::kSeparator).append(entry.name);
           Enter(job, log, std::move(child), path, levels);
