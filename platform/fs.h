@@ -28,8 +28,11 @@ struct DirEntry {
   EntryKind kind = EntryKind::kFile;
 };
 
-// An open folder. Everything below it is reached through it, never by its path again, so a
-// rename during a run cannot carry the run into another folder. Closed with the object.
+// An open folder, held for as long as the object lives, so that a rename during a run cannot
+// carry the run into another folder. On POSIX everything below it is reached through its
+// descriptor (the *at calls), never by its path again. On Windows its entries are reached by
+// its "\\?\" path and their names, and what keeps that path leading to this folder is the held
+// handle, opened without delete sharing: nobody can rename or remove the folder meanwhile.
 class Folder {
  public:
   Folder() = default;
