@@ -9,3 +9,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TARNMOSS_MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# One self-contained executable: no DLL beyond those Windows ships.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Tests run under Wine's 64-bit loader, in a prefix of the build tree.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH tarnmoss_source_dir)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${tarnmoss_source_dir}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)

@@ -2,11 +2,12 @@
 # Release packages in dist/: the Debian package of tarnmoss-cli, made by CPack from the optimised
 # native build, and a zip of both Windows programs for x86_64 and i686 with the README and the
 # license. The Windows programs are those of the win64 and win32 builds (make build), stripped.
+# SHA256SUMS beside them lists both packages' checksums, for sha256sum -c.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 [ -f build/native-release/build.ninja ] || cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target tarnmoss-cli manual_page
+cmake --build --preset native-release --target tarnmoss-cli package_documents
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native-release/CMakeCache.txt)
 [ -n "$version" ] || { echo "dist: no project version in build/native-release" >&2; exit 1; }
 
@@ -28,4 +29,5 @@ for target in x86_64:win64 i686:win32; do
 done
 cp README.md LICENSE "$stage/$top/"
 (cd "$stage" && zip -qrX - "$top") >"dist/$top-windows.zip"
+(cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
 ls -l dist

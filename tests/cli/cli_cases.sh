@@ -42,7 +42,7 @@ check_case "show with two folders" 2 exact "" \
   "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
 check_case "rebind without new binding" 2 exact "" \
   "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
-check_case "version" 0 exact "tarnmoss-cli 1.0.0.2"$'\n' "" --version
+check_case "version" 0 exact "tarnmoss-cli ${TARNMOSS_VERSION:?set by the build}"$'\n' "" --version
 check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
   tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER
   tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The release packages in dist/ as a user gets them. The Debian package is unpacked, its
-# program and manual page run; the Windows zip is unpacked and each program's version resource
-# and manifest read back as Windows reads them. Every version shown must be the one set in
-# CMakeLists.txt's project().
+# The release packages in dist/ as a user gets them. SHA256SUMS must verify both. The Debian
+# package must pass lintian with no error or warning; it is unpacked, its program and manual
+# page run, its changelog and copyright file read as Debian's tools read them, and its bash
+# completion loaded as bash-completion loads it. The Windows zip is unpacked and each program's
+# version resource and manifest read back as Windows reads them. Every version shown must be the
+# one set in CMakeLists.txt's project().
 # Usage: dist_test.sh DIST WINEPREFIX RESOURCE_PROBE_EXE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,15 +21,73 @@ while [ ${#numbers[@]} -lt 4 ]; do numbers+=(0); done
 four_numbers=$(IFS=.; echo "${numbers[*]}")
 resource_text=${four_numbers//./, }
 
+# --- The checksums ---------------------------------------------------------------------------
+deb_name=tarnmoss-cli_${version}_$(dpkg --print-architecture).deb
+zip_name=tarnmoss-$version-windows.zip
+sorted_names() { LC_ALL=C sort | paste -sd ' '; }
+listed=$(sed 's/^[0-9a-f]*  //' "$dist/SHA256SUMS" | sorted_names)
+[ "$listed" = "$(printf '%s\n' "$deb_name" "$zip_name" | sorted_names)" ] ||
+  fail "SHA256SUMS lists: $listed"
+(cd "$dist" && sha256sum --strict --quiet -c SHA256SUMS) >"$work/sums.out" 2>&1 ||
+  fail "sha256sum -c SHA256SUMS: $(cat "$work/sums.out")"
+present=$(find "$dist" -mindepth 1 -printf '%P\n' | sorted_names)
+[ "$present" = "$(printf '%s\n' SHA256SUMS "$deb_name" "$zip_name" | sorted_names)" ] ||
+  fail "dist holds: $present"
+
 # --- The Debian package ---------------------------------------------------------------------
-deb=$dist/tarnmoss-cli_${version}_$(dpkg --print-architecture).deb
+deb=$dist/$deb_name
+# Informational tags may stay; the exit status is lintian's own failure, not its verdict.
+if lintian --fail-on none "$deb" >"$work/lintian.out" 2>"$work/lintian.err"; then
+  if grep '^[EW]: ' "$work/lintian.out" >"$work/lintian.tags"; then
+    fail "lintian:"$'\n'"$(cat "$work/lintian.tags")"
+  fi
+else
+  fail "lintian exited $?: $(cat "$work/lintian.err")"
+fi
+
 dpkg-deb -x "$deb" "$work/deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tarnmoss-cli ] || fail "$deb: wrong package name"
 deb_version=$(dpkg-deb -f "$deb" Version)
 [ "$deb_version" = "$version" ] || fail "$deb: version $deb_version"
 [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "$deb: the C library is not a dependency"
-cmp -s "$work/deb/usr/share/doc/tarnmoss-cli/copyright" "$root/LICENSE" ||
-  fail "the package's copyright file is not the license"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+
+doc=$work/deb/usr/share/doc/tarnmoss-cli
+# The changelog of a native package: its latest entry is this version, by the maintainer.
+zcat "$doc/changelog.gz" >"$work/changelog"
+while IFS='|' read -r field expected; do
+  actual=$(dpkg-parsechangelog -l "$work/changelog" -S "$field" 2>"$work/changelog.err")
+  [ "$actual" = "$expected" ] || fail "changelog: $field is '$actual', expected '$expected'"
+  [ ! -s "$work/changelog.err" ] || fail "changelog: $(cat "$work/changelog.err")"
+done <<TABLE
+Source|tarnmoss-cli
+Version|$version
+Maintainer|$maintainer
+TABLE
+
+# The copyright file in Debian's machine-readable format: a header paragraph, then one for every
+# file, with the copyright line and the text of LICENSE.
+copyright=$doc/copyright
+[ "$(head -n1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright: the first line is not the machine-readable format's"
+files_paragraph=$(awk -v RS= 'index($0, "Files: *\n") == 1 { print; exit }' "$copyright")
+field() { sed -n "s/^$1: //p" <<<"$files_paragraph"; }
+[ "$(field Copyright)" = "$(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" ] ||
+  fail "copyright: the Copyright field is '$(field Copyright)'"
+[ "$(field License)" = Expat ] || fail "copyright: the License field is '$(field License)'"
+license_text=$(sed -n '/^License: /,$p' <<<"$files_paragraph" | sed '1d; s/^ //; s/^\.$//')
+[ "$license_text" = "$(sed '1,/^Copyright (c) /d' "$root/LICENSE" | sed '1{/^$/d}')" ] ||
+  fail "copyright: the license text is not LICENSE's"
+
+# bash-completion finds the completion in the package's tree, and it is the one tested.
+completion=$work/deb/usr/share/bash-completion/completions/tarnmoss-cli
+cmp -s "$completion" "$root/packaging/tarnmoss-cli.bash" ||
+  fail "the package's bash completion is not packaging/tarnmoss-cli.bash"
+loaded=$(XDG_DATA_DIRS=$work/deb/usr/share BASH_COMPLETION_USER_DIR=$work/no-user-completions \
+  bash --norc --noprofile -c 'source /usr/share/bash-completion/bash_completion &&
+    __load_completion tarnmoss-cli && complete -p tarnmoss-cli' 2>&1) ||
+  fail "bash-completion does not load a completion for tarnmoss-cli: $loaded"
 
 cli=$work/deb/usr/bin/tarnmoss-cli
 shown=$("$cli" --version) || fail "tarnmoss-cli --version exited $?"
@@ -53,7 +113,7 @@ done
 
 # --- The Windows zip ------------------------------------------------------------------------
 top=tarnmoss-$version
-zip=$dist/$top-windows.zip
+zip=$dist/$zip_name
 expected_entries="$top/LICENSE
 $top/README.md
 $top/i686/Tarnmoss.exe

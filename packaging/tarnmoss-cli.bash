@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Bash completion for tarnmoss-cli (installed as usr/share/bash-completion/completions/
+# tarnmoss-cli, where bash-completion loads it from): the commands, each command's options, and
+# folders for FOLDER. Options stand before the operands and "--" ends them, as the program
+# takes them; a CVSROOT is typed, not completed.
+
+_tarnmoss_cli() {
+  # shellcheck disable=SC2034  # split is set by _init_completion -s
+  local cur prev words cword split
+  # A CVSROOT holds colons: keep it one word.
+  _init_completion -s -n : || return
+
+  if ((cword == 1)); then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W 'clean rebind show survey' -- "$cur")
+    fi
+    return
+  fi
+
+  local options
+  case ${words[1]} in
+    clean) options='--dry-run --cvs-backups' ;;
+    rebind) options='--dry-run --from' ;;
+    show | survey) options='' ;;
+    *) return ;;
+  esac
+  [[ $prev == --from && " $options " == *' --from '* ]] && return
+
+  # The words before the cursor: options while they last, then operands.
+  local given=' ' taking_options=true operand=0 i word
+  for ((i = 2; i < cword; i++)); do
+    word=${words[i]}
+    if $taking_options; then
+      if [[ $word == -- ]]; then
+        taking_options=false
+        continue
+      fi
+      if [[ " $options " == *" ${word%%=*} "* && ($word != *=* || $word == --from=*) ]]; then
+        given+="${word%%=*} "
+        [[ $word == --from ]] && ((i++))
+        continue
+      fi
+      taking_options=false
+    fi
+    ((operand++))
+  done
+
+  if $taking_options && [[ $cur == -* && -n $options ]]; then
+    local option offered=()
+    for option in $options; do
+      [[ $given == *" $option "* ]] || offered+=("$option")
+    done
+    mapfile -t COMPREPLY < <(compgen -W "${offered[*]}" -- "$cur")
+  elif ((operand == 0)); then
+    _filedir -d
+    __ltrim_colon_completions "$cur"
+  fi
+} && complete -F _tarnmoss_cli tarnmoss-cli
