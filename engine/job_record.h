@@ -14,8 +14,6 @@ enum OperationKind : int {
   kCleanTempFiles = 1,
 };
 
-class BindingTally;
-
 struct JobRecord {
   // The names CVS gives its administrative folder and the binding file in it. Compared with
   // names by the file system's rule (SameEntryName): without regard to case on Windows, exactly
@@ -52,8 +50,6 @@ struct JobRecord {
   bool dryRun = false;
   // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
   bool cvsBackups = false;
-  // When set, a rebinding walk only counts the bindings it meets, into this tally (not owned).
-  BindingTally* tally = nullptr;
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

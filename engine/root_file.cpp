@@ -5,7 +5,6 @@
 
 #include "engine/log_text.h"
 #include "engine/repository_path.h"
-#include "engine/survey.h"
 #include "engine/text.h"
 
 namespace tarnmoss {
@@ -133,15 +132,6 @@ FirstLine ReadOwnBinding(const JobRecord& job) {
 
 bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path) {
-  if (job.tally != nullptr) {
-    const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
-    if (line.status == FirstLine::Status::kMissing) return false;
-    if (line.status == FirstLine::Status::kRead)
-      job.tally->Add(line.text, path);
-    else
-      job.tally->AddUnreadable();
-    return true;
-  }
   // A line longer than both bindings can equal neither; a named binding may match with a
   // line end.
   const FirstLine line =
@@ -170,23 +160,28 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
   return true;
 }
 
-void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
-                     const std::string& cvsPath) {
+void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                    const std::string& cvsPath, const RootFileStep& step) {
   const std::string path = cvsPath + fs::kSeparator + job.rootFileName;
   if (cvsFolder.IsOpen()) {
     // The spellings checkouts use are simply opened; the folder is listed only without them.
     for (const char* spelling : {"Root", "root"})
-      if (SameEntryName(spelling, job.rootFileName) &&
-          RebindRootFile(job, log, cvsFolder, spelling, path))
-        return;
+      if (SameEntryName(spelling, job.rootFileName) && step(cvsFolder, spelling, path)) return;
     const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {});
     if (root.result == EntryLookup::Result::kAbsent) return;
     // Listed but not there to open (a link to nothing): an error, not a folder without a Root.
-    if (root.result == EntryLookup::Result::kFound &&
-        RebindRootFile(job, log, cvsFolder, root.name, path))
-      return;
+    if (root.result == EntryLookup::Result::kFound && step(cvsFolder, root.name, path)) return;
   }
   Report(job, log, Verdict::kError, path);
+}
+
+void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                     const std::string& cvsPath) {
+  ForCvsRootFile(job, log, cvsFolder, cvsPath,
+                 [&job, &log](const fs::Folder& folder, const std::string& name,
+                              const std::string& path) {
+                   return RebindRootFile(job, log, folder, name, path);
+                 });
 }
 
 }  // namespace tarnmoss

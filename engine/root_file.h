@@ -2,6 +2,7 @@
 // Reading and rebinding CVS Root files in open folders.
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -46,8 +47,17 @@ FirstLine ReadOwnBinding(const JobRecord& job);
 bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path);
 
-// The same for the Root file of an opened CVS folder found at the path; nothing when it holds
-// none. A CVS folder that could not be opened or listed is an error of its Root file.
+// A step for a Root file by its name in an open folder; false, with nothing done, when no
+// file has the name.
+using RootFileStep =
+    std::function<bool(const fs::Folder& folder, const std::string& name, const std::string& path)>;
+
+// Hands the Root file of an opened CVS folder, found at the path, to the step; nothing when it
+// holds none. A CVS folder that could not be opened or listed is an error of its Root file.
+void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
+                    const std::string& cvsPath, const RootFileStep& step);
+
+// RebindRootFile for the Root file of an opened CVS folder.
 void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
                      const std::string& cvsPath);
 

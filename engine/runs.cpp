@@ -1,10 +1,10 @@
 #include "engine/runs.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/log_text.h"
 #include "engine/root_file.h"
-#include "engine/scan.h"
 #include "engine/text.h"
 
 namespace tarnmoss {
@@ -27,12 +27,41 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 
 }  // namespace
 
+WalkSteps CleaningSteps(JobRecord& job, ProgressLog& log) {
+  WalkSteps steps;
+  steps.tempFile = [&job, &log](const fs::Folder& folder, const std::string& name,
+                                const std::string& path) {
+    const bool deleted = job.dryRun || folder.RemoveFile(name);
+    Report(job, log,
+           !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted,
+           path);
+  };
+  return steps;
+}
+
+WalkSteps RebindingSteps(JobRecord& job, ProgressLog& log,
+                         std::vector<HeldCvsFolder>* ownCvsFolders) {
+  WalkSteps steps;
+  steps.cvsFolder = [&job, &log, ownCvsFolders](fs::Folder cvs, const std::string& path,
+                                                bool inChosenFolder) {
+    if (inChosenFolder && ownCvsFolders != nullptr)
+      ownCvsFolders->push_back({std::move(cvs), path});
+    else
+      RebindCvsFolder(job, log, cvs, path);
+  };
+  steps.rootFile = [&job, &log](const fs::Folder& folder, const std::string& name,
+                                const std::string& path) {
+    RebindRootFile(job, log, folder, name, path);
+  };
+  return steps;
+}
+
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan) {
   job.changedCount = 0;
   job.errorCount = 0;
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopFlag = false;
-  ScanFolder(job, log, pump, job.folder);
+  ScanFolder(job, log, pump, job.folder, CleaningSteps(job, log));
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
@@ -48,7 +77,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   // The chosen folder's own Root goes last, and not at all after a stop or an error: until the
   // whole tree is done it still names the old binding, so that running again finishes the job.
   std::vector<HeldCvsFolder> ownCvsFolders;
-  ScanFolder(job, log, pump, job.folder, &ownCvsFolders);
+  ScanFolder(job, log, pump, job.folder, RebindingSteps(job, log, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {

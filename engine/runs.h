@@ -4,8 +4,12 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include "engine/job_record.h"
 #include "engine/progress.h"
+#include "engine/scan.h"
+#include "platform/fs.h"
 
 namespace tarnmoss {
 
@@ -14,6 +18,19 @@ using AfterScan = std::function<void()>;
 
 // Reads the chosen folder's binding into currentRoot and proposes it, trimmed, as newRoot.
 std::string PrepareRebind(JobRecord& job);
+
+// A CVS folder kept open for its Root file to be rebound later.
+struct HeldCvsFolder {
+  fs::Folder folder;
+  std::string path;
+};
+
+// What cleaning does with the walk's finds: deletes each temporary file (or says it would).
+WalkSteps CleaningSteps(JobRecord& job, ProgressLog& log);
+// What rebinding does: rebinds each Root file it is handed. The chosen folder's own CVS folders
+// go to ownCvsFolders, when given, to be rebound after the walk.
+WalkSteps RebindingSteps(JobRecord& job, ProgressLog& log,
+                         std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});
 void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});

@@ -1,9 +1,9 @@
 #include "engine/scan.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/log_text.h"
-#include "engine/root_file.h"
 #include "engine/text.h"
 
 namespace tarnmoss {
@@ -37,13 +37,6 @@ void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, const std::strin
   levels.push_back(std::move(level));
 }
 
-void DeleteTempFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                    const std::string& name, const std::string& path) {
-  const bool deleted = job.dryRun || folder.RemoveFile(name);
-  Report(job, log,
-         !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted, path);
-}
-
 bool IsDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -65,10 +58,9 @@ bool IsCvsBackupName(std::string_view name) {
 }  // namespace
 
 void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path,
-                std::vector<HeldCvsFolder>* ownCvsFolders) {
+                const WalkSteps& steps) {
   if (job.stopFlag) return;
   path = StripTrailingSeparators(std::move(path));
-  const bool rebinding = job.operation == kChangeRoot;
   // An explicit stack: no depth the file system allows can overflow the machine's.
   std::vector<Level> levels;
   Enter(job, log, fs::Folder::Open(path), path, levels);
@@ -88,33 +80,30 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         Report(job, log, Verdict::kLinkNotFollowed, fullPath());
         break;
       case fs::EntryKind::kFolder: {
-        const bool admin = rebinding && SameEntryName(entry.name, job.adminFolderName);
+        const bool admin = steps.cvsFolder && SameEntryName(entry.name, job.adminFolderName);
         // A stop keeps every folder already entered going, but enters no more.
         if (!admin && job.stopFlag) break;
         fs::Folder child = level.folder.OpenChild(entry.name);
         if (child.IsOtherMount()) {
           Report(job, log, Verdict::kMountPointNotEntered, fullPath());
-        } else if (!admin) {
+        } else if (admin) {
+          steps.cvsFolder(std::move(child), fullPath(), levels.size() == 1);
+        } else {
           path.append(1, fs::kSeparator).append(entry.name);
           Enter(job, log, std::move(child), path, levels);
-        } else if (ownCvsFolders != nullptr && levels.size() == 1) {
-          ownCvsFolders->push_back({std::move(child), fullPath()});
-        } else {
-          RebindCvsFolder(job, log, child, fullPath());
         }
         break;
       }
       case fs::EntryKind::kFile:
-        if (rebinding) {
-          if (SameEntryName(entry.name, job.rootFileName)) {
-            const std::string rootPath = fullPath();
-            if (EndsWithEntryName(rootPath, job.rootFileTail))
-              RebindRootFile(job, log, level.folder, entry.name, rootPath);
-          }
-        } else if (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
-                   (job.cvsBackups && IsCvsBackupName(entry.name) &&
-                    level.folder.IsRegularFile(entry.name))) {
-          DeleteTempFile(job, log, level.folder, entry.name, fullPath());
+        if (steps.rootFile && SameEntryName(entry.name, job.rootFileName)) {
+          const std::string rootPath = fullPath();
+          if (EndsWithEntryName(rootPath, job.rootFileTail))
+            steps.rootFile(level.folder, entry.name, rootPath);
+        } else if (steps.tempFile &&
+                   (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
+                    (job.cvsBackups && IsCvsBackupName(entry.name) &&
+                     level.folder.IsRegularFile(entry.name)))) {
+          steps.tempFile(level.folder, entry.name, fullPath());
         }
         break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/job_record.h"
 #include "engine/progress.h"
@@ -9,17 +9,27 @@
 
 namespace tarnmoss {
 
-// A CVS folder kept open for its Root file to be rebound later.
-struct HeldCvsFolder {
-  fs::Folder folder;
-  std::string path;
+// A file the walk picked out, in the open folder that holds it, with its path for the log.
+using FileStep =
+    std::function<void(const fs::Folder& folder, const std::string& name, const std::string& path)>;
+
+// What a run does with the places the walk picks out; the walk alone decides what they are.
+struct WalkSteps {
+  // A CVS administrative folder, opened but not entered; inChosenFolder when it is the chosen
+  // folder's own. When unset, CVS folders are walked like any other.
+  std::function<void(fs::Folder cvs, const std::string& path, bool inChosenFolder)> cvsFolder;
+  // A file named as a Root file whose path ends like one (a CVS folder's name and the file's).
+  FileStep rootFile;
+  // A temporary file: a name beginning with ".#.", or with the job's cvsBackups a regular file
+  // named as CVS names the backups of a merge (".#main.c.1.4").
+  FileStep tempFile;
 };
 
-// Walks the tree depth first, in pre-order, logging each folder, and applies the job's
-// operation to it. No folder is entered through a link, and every folder below the first is
-// reached through its parent's open handle. A rebinding hands the chosen folder's own CVS
-// folders to ownCvsFolders, when given, instead of rebinding them during the walk.
+// Walks the tree depth first, in pre-order, logging each folder, and hands what it picks out
+// to the steps. No folder is entered through a link or a mount, and every folder below the
+// first is reached through its parent's open handle. A stop (the job's stopFlag) keeps every
+// folder already entered going, but enters no more.
 void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path,
-                std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
+                const WalkSteps& steps);
 
 }  // namespace tarnmoss

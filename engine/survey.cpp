@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/root_file.h"
 #include "engine/scan.h"
 
 namespace tarnmoss {
@@ -23,13 +24,27 @@ std::vector<BindingCount> BindingTally::MostFrequentFirst() const {
 
 BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
   BindingTally tally;
-  job.operation = kChangeRoot;
-  job.tally = &tally;
+  // Each Root file the walk hands over, read as a rebinding reads it and counted.
+  const RootFileStep count = [&tally](const fs::Folder& folder, const std::string& name,
+                                      const std::string& path) {
+    const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
+    if (line.status == FirstLine::Status::kMissing) return false;
+    if (line.status == FirstLine::Status::kRead)
+      tally.Add(line.text, path);
+    else
+      tally.AddUnreadable();
+    return true;
+  };
+  WalkSteps steps;
+  steps.cvsFolder = [&](fs::Folder cvs, const std::string& path, bool /*inChosenFolder*/) {
+    ForCvsRootFile(job, log, cvs, path, count);
+  };
+  steps.rootFile = [&count](const fs::Folder& folder, const std::string& name,
+                            const std::string& path) { count(folder, name, path); };
   job.errorCount = 0;
   job.stopFlag = false;
-  ScanFolder(job, log, pump, job.folder);
+  ScanFolder(job, log, pump, job.folder, steps);
   job.stopFlag = true;
-  job.tally = nullptr;
   return tally;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/job_record.h"
+#include "engine/runs.h"
 #include "platform/fs.h"
 #include "tests/engine/test_hooks.h"
 #include "tests/support/log_lines.h"
@@ -45,13 +46,19 @@ int SearchedEntries(const std::string& folder) {
   return static_cast<int>(entries.size());
 }
 
+// The walk with the steps of the run of that operation.
+void ScanAs(JobRecord& job, ProgressLog& log, EventPump& pump, OperationKind operation,
+            const std::string& path) {
+  ScanFolder(job, log, pump, path,
+             operation == kChangeRoot ? RebindingSteps(job, log) : CleaningSteps(job, log));
+}
+
 class ScanTest : public ::testing::Test {
  protected:
   // A run's scan: the stop flag is down while it goes.
   void Scan(OperationKind operation, const std::string& path) {
-    job_.operation = operation;
     job_.stopFlag = false;
-    ScanFolder(job_, log_, pump_, path);
+    ScanAs(job_, log_, pump_, operation, path);
   }
 
   std::string Examining(std::string_view relative) const { return ExaminingLine(tree_.Path(relative)); }
@@ -153,9 +160,8 @@ TEST_F(ScanTest, FolderThatCannotBeListedIsAnError) {
       for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
         RecordingLog log;
         JobRecord job;
-        job.operation = operation;
         job.stopFlag = false;
-        ScanFolder(job, log, pump_, tree_.Path(relative) + trailing);
+        ScanAs(job, log, pump_, operation, tree_.Path(relative) + trailing);
         const std::string error = listable ? "" : Verdict("Error:", relative) + "\r\n";
         EXPECT_EQ(log.text(), Examining(relative) + "\r\n" + error) << relative << trailing;
         EXPECT_EQ(job.errorCount, listable ? 0 : 1);
@@ -168,9 +174,8 @@ TEST_F(ScanTest, RaisedStopFlagLogsNothing) {
   tree_.MakeFile(".#.temp", "");
   tree_.MakeFile("CVS/Root", "");
   for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
-    job_.operation = operation;
     job_.stopFlag = true;
-    ScanFolder(job_, log_, pump_, tree_.root());
+    ScanAs(job_, log_, pump_, operation, tree_.root());
   }
   EXPECT_EQ(log_.text(), "");
   EXPECT_EQ(pump_.calls(), 0);
@@ -191,13 +196,12 @@ TEST_F(ScanTest, PumpsBeforeEveryEntry) {
   for (const char* file : {".#.a", ".#.b", "plain.txt", "sub/.#.c", "sub/keep", "sub/deeper/.#.d"})
     tree_.MakeFile(file, "");
   JobRecord job;
-  job.operation = kCleanTempFiles;
   job.stopFlag = false;
   EventRecorder recorder;
   const int entries = SearchedEntries(tree_.root()) + SearchedEntries(tree_.Path("sub")) +
                       SearchedEntries(tree_.Path("sub/deeper"));
 
-  ScanFolder(job, recorder, recorder, tree_.root());
+  ScanAs(job, recorder, recorder, kCleanTempFiles, tree_.root());
 
   int pumps = 0;
   for (std::size_t i = 0; i < recorder.events.size(); ++i) {
