@@ -91,8 +91,9 @@ int RunJob(const Command& command) {
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
     return kExitUsage;
   if (!FolderPasses(job, command.folder)) return kExitUsage;
+  // The check has read the folder's own binding into currentRoot, as a rebinding needs it.
   if (command.kind == CommandKind::kShow) {
-    WriteOwnText(stdout, BindingForDisplay(PrepareRebind(job)) + "\n");
+    WriteOwnText(stdout, BindingForDisplay(TrimTrailingSpace(job.currentRoot)) + "\n");
     return 0;
   }
   if (command.kind == CommandKind::kSurvey) return Survey(job);
@@ -102,11 +103,6 @@ int RunJob(const Command& command) {
   if (command.kind == CommandKind::kClean) {
     RunClean(job, log, pump);
   } else {
-    if (!job.currentRootNamed) {
-      const std::string typed = job.newRoot;
-      PrepareRebind(job);
-      job.newRoot = typed;
-    }
     RunRebind(job, log, pump);
   }
   if (InterruptStatus() != 0) return InterruptStatus();

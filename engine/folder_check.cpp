@@ -8,11 +8,17 @@ namespace tarnmoss {
 
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.folder = StripTrailingSeparators(typed);
-  if (!fs::Folder::Open(job.folder).IsOpen())
+  // Opened afresh: the folder at the path now is the one the run will work on.
+  job.heldFolder = fs::Folder::Open(job.folder);
+  job.heldFolderPath = job.folder;
+  if (!job.heldFolder.IsOpen())
     return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
   if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
-  switch (ReadOwnBinding(job).status) {
+  const FirstLine own = ReadOwnBinding(job);
+  switch (own.status) {
     case FirstLine::Status::kRead:
+      // The binding goes on to the run as read.
+      job.currentRoot = own.text;
       return FolderProblem::kNone;
     case FirstLine::Status::kMissing:
       return FolderProblem::kNotManaged;

@@ -46,6 +46,10 @@ struct JobRecord {
   std::string newRoot;
   // The chosen folder, without trailing separators.
   std::string folder;
+  // The chosen folder held open from its check on (for the path in heldFolderPath), so that the
+  // run works on the folder that was checked and opens it no more (HeldChosenFolder).
+  fs::Folder heldFolder;
+  std::string heldFolderPath;
   // Nothing on disk changes; the log says what would.
   bool dryRun = false;
   // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
@@ -56,5 +60,8 @@ struct JobRecord {
   // True while no run is going on and after a confirmed stop.
   bool stopFlag = true;
 };
+
+// The job's chosen folder, opened when it is not held yet for the job's folder.
+const fs::Folder& HeldChosenFolder(JobRecord& job);
 
 }  // namespace tarnmoss

@@ -116,10 +116,10 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
   return line;
 }
 
-FirstLine ReadOwnBinding(const JobRecord& job) {
+FirstLine ReadOwnBinding(JobRecord& job) {
   FirstLine line;
   line.status = FirstLine::Status::kUnreadable;
-  const fs::Folder folder = fs::Folder::Open(job.folder);
+  const fs::Folder& folder = HeldChosenFolder(job);
   const EntryLookup cvs = FindEntryName(folder, job.adminFolderName, {"CVS", "cvs"});
   if (cvs.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
   if (cvs.result != EntryLookup::Result::kFound) return line;

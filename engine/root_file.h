@@ -38,8 +38,8 @@ EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
 // than the limit (kTooLong), so that memory stays bounded whatever the file holds.
 FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::size_t limit);
 
-// The first line of the chosen folder's own Root file (in its CVS folder, any case).
-FirstLine ReadOwnBinding(const JobRecord& job);
+// The first line of the chosen folder's own Root file, read through the held folder.
+FirstLine ReadOwnBinding(JobRecord& job);
 
 // The per-file step for the named file: rewrites it when its first line holds the job's
 // current binding, logs one verdict line with the path as given, and counts it. False, with

@@ -61,7 +61,7 @@ void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan
   job.errorCount = 0;
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopFlag = false;
-  ScanFolder(job, log, pump, job.folder, CleaningSteps(job, log));
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job, log));
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
@@ -77,7 +77,8 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   // The chosen folder's own Root goes last, and not at all after a stop or an error: until the
   // whole tree is done it still names the old binding, so that running again finishes the job.
   std::vector<HeldCvsFolder> ownCvsFolders;
-  ScanFolder(job, log, pump, job.folder, RebindingSteps(job, log, &ownCvsFolders));
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder,
+             RebindingSteps(job, log, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {

@@ -13,10 +13,14 @@ namespace {
 // One folder of the walk: held open while its entries are worked through. Its path is the
 // walk's one path cut to this length, so that a deep tree costs memory in its depth only.
 struct Level {
-  fs::Folder folder;
+  // Opened by the walk; the chosen folder is the caller's, held in `borrowed`.
+  fs::Folder owned;
+  const fs::Folder* borrowed = nullptr;
   std::size_t pathLength = 0;
   std::vector<fs::DirEntry> entries;
   std::size_t next = 0;
+
+  const fs::Folder& folder() const { return borrowed != nullptr ? *borrowed : owned; }
 };
 
 bool EndsWithEntryName(const std::string& text, const std::string& tail) {
@@ -26,11 +30,11 @@ bool EndsWithEntryName(const std::string& text, const std::string& tail) {
 
 // Logs the folder and lists it; one that cannot be opened or listed is an error of the run.
 // The entries are read at once, so that only the folder's handle stays open below it.
-void Enter(JobRecord& job, ProgressLog& log, fs::Folder folder, const std::string& path,
+void Enter(JobRecord& job, ProgressLog& log, Level level, const std::string& path,
            std::vector<Level>& levels) {
   LogExamining(log, path);
-  Level level{std::move(folder), path.size(), {}, 0};
-  if (!level.folder.List(level.entries)) {
+  level.pathLength = path.size();
+  if (!level.folder().List(level.entries)) {
     Report(job, log, Verdict::kError, path);
     return;
   }
@@ -57,13 +61,15 @@ bool IsCvsBackupName(std::string_view name) {
 
 }  // namespace
 
-void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path,
-                const WalkSteps& steps) {
+void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
+                std::string path, const WalkSteps& steps) {
   if (job.stopFlag) return;
   path = StripTrailingSeparators(std::move(path));
   // An explicit stack: no depth the file system allows can overflow the machine's.
   std::vector<Level> levels;
-  Enter(job, log, fs::Folder::Open(path), path, levels);
+  Level first;
+  first.borrowed = &top;
+  Enter(job, log, std::move(first), path, levels);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.entries.size()) {
@@ -83,14 +89,16 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         const bool admin = steps.cvsFolder && SameEntryName(entry.name, job.adminFolderName);
         // A stop keeps every folder already entered going, but enters no more.
         if (!admin && job.stopFlag) break;
-        fs::Folder child = level.folder.OpenChild(entry.name);
+        fs::Folder child = level.folder().OpenChild(entry.name);
         if (child.IsOtherMount()) {
           Report(job, log, Verdict::kMountPointNotEntered, fullPath());
         } else if (admin) {
           steps.cvsFolder(std::move(child), fullPath(), levels.size() == 1);
         } else {
           path.append(1, fs::kSeparator).append(entry.name);
-          Enter(job, log, std::move(child), path, levels);
+          Level below;
+          below.owned = std::move(child);
+          Enter(job, log, std::move(below), path, levels);
         }
         break;
       }
@@ -98,12 +106,12 @@ void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string p
         if (steps.rootFile && SameEntryName(entry.name, job.rootFileName)) {
           const std::string rootPath = fullPath();
           if (EndsWithEntryName(rootPath, job.rootFileTail))
-            steps.rootFile(level.folder, entry.name, rootPath);
+            steps.rootFile(level.folder(), entry.name, rootPath);
         } else if (steps.tempFile &&
                    (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
                     (job.cvsBackups && IsCvsBackupName(entry.name) &&
-                     level.folder.IsRegularFile(entry.name)))) {
-          steps.tempFile(level.folder, entry.name, fullPath());
+                     level.folder().IsRegularFile(entry.name)))) {
+          steps.tempFile(level.folder(), entry.name, fullPath());
         }
         break;
     }

@@ -25,11 +25,11 @@ struct WalkSteps {
   FileStep tempFile;
 };
 
-// Walks the tree depth first, in pre-order, logging each folder, and hands what it picks out
-// to the steps. No folder is entered through a link or a mount, and every folder below the
+// Walks the tree below the open folder at the path depth first, in pre-order, logging each
+// folder, and hands what it picks out to the steps. No folder is entered through a link or a mount, and every folder below the
 // first is reached through its parent's open handle. A stop (the job's stopFlag) keeps every
 // folder already entered going, but enters no more.
-void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, std::string path,
-                const WalkSteps& steps);
+void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
+                std::string path, const WalkSteps& steps);
 
 }  // namespace tarnmoss

@@ -43,7 +43,7 @@ BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
                             const std::string& path) { count(folder, name, path); };
   job.errorCount = 0;
   job.stopFlag = false;
-  ScanFolder(job, log, pump, job.folder, steps);
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
   job.stopFlag = true;
   return tally;
 }

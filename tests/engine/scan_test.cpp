@@ -7,6 +7,7 @@
 
 #include "engine/job_record.h"
 #include "engine/runs.h"
+#include "engine/text.h"
 #include "platform/fs.h"
 #include "tests/engine/test_hooks.h"
 #include "tests/support/log_lines.h"
@@ -49,7 +50,7 @@ int SearchedEntries(const std::string& folder) {
 // The walk with the steps of the run of that operation.
 void ScanAs(JobRecord& job, ProgressLog& log, EventPump& pump, OperationKind operation,
             const std::string& path) {
-  ScanFolder(job, log, pump, path,
+  ScanFolder(job, log, pump, fs::Folder::Open(StripTrailingSeparators(path)), path,
              operation == kChangeRoot ? RebindingSteps(job, log) : CleaningSteps(job, log));
 }
 
