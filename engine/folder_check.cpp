@@ -16,15 +16,15 @@ FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
   const FirstLine own = ReadOwnBinding(job);
   switch (own.status) {
-    case FirstLine::Status::kRead:
+    case ReadStatus::kRead:
       // The binding goes on to the run as read.
       job.currentRoot = own.text;
       return FolderProblem::kNone;
-    case FirstLine::Status::kMissing:
+    case ReadStatus::kMissing:
       return FolderProblem::kNotManaged;
-    case FirstLine::Status::kUnreadable:
+    case ReadStatus::kUnreadable:
       return FolderProblem::kBindingUnreadable;
-    case FirstLine::Status::kTooLong:
+    case ReadStatus::kTooLong:
       break;
   }
   return FolderProblem::kBindingTooLong;

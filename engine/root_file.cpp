@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "engine/log_text.h"
 #include "engine/repository_path.h"
@@ -12,30 +13,29 @@ namespace tarnmoss {
 namespace {
 
 // A text-mode first line ends at the first raw LF, NUL or Ctrl-Z, so nothing past it is read.
-bool EndsFirstLine(const char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (data[i] == '\n' || data[i] == '\0' || data[i] == '\x1a') return true;
-  return false;
+bool EndsFirstLine(std::string_view chunk) {
+  return chunk.find_first_of(std::string_view("\n\0\x1a", 3)) != std::string_view::npos;
 }
 
-// The file's bytes, when it can be read and holds no more than the limit.
-FirstLine::Status ReadWholeFile(const fs::Folder& folder, const std::string& name,
-                                std::size_t limit, std::string& content) {
+// The file's bytes, read until its end, until a chunk satisfies `enough`, or until they are
+// more than the limit (kTooLong, the bytes read so far kept).
+ReadStatus ReadBytes(const fs::Folder& folder, const std::string& name, std::size_t limit,
+                     std::string& bytes, bool (*enough)(std::string_view chunk) = nullptr) {
   fs::File file(folder, name);
-  if (!file.IsOpen())
-    return file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
+  if (!file.IsOpen()) return file.IsMissing() ? ReadStatus::kMissing : ReadStatus::kUnreadable;
   char chunk[4096];
   for (;;) {
     const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) return FirstLine::Status::kUnreadable;
-    if (got == 0) return FirstLine::Status::kRead;
-    content.append(chunk, static_cast<std::size_t>(got));
-    if (content.size() > limit) return FirstLine::Status::kTooLong;
+    if (got < 0) return ReadStatus::kUnreadable;
+    if (got == 0) return ReadStatus::kRead;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) return ReadStatus::kTooLong;
+    if (enough != nullptr && enough({chunk, static_cast<std::size_t>(got)})) return ReadStatus::kRead;
   }
 }
 
 bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
-  if (line.status != FirstLine::Status::kRead) return false;
+  if (line.status != ReadStatus::kRead) return false;
   const std::string& text = line.text;
   if (text == job.currentRoot) return true;
   return job.currentRootNamed && text.size() == job.currentRoot.size() + 1 && text.back() == '\n' &&
@@ -55,9 +55,9 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
   const std::string name = "Repository";
   const std::string path = folderPath + name;
   std::string content;
-  const FirstLine::Status read = ReadWholeFile(folder, name, kMaxBindingLength, content);
-  if (read == FirstLine::Status::kMissing) return;
-  if (read != FirstLine::Status::kRead) {
+  const ReadStatus read = ReadBytes(folder, name, kMaxBindingLength, content);
+  if (read == ReadStatus::kMissing) return;
+  if (read != ReadStatus::kRead) {
     Report(job, log, Verdict::kError, path);
     return;
   }
@@ -87,30 +87,15 @@ EntryLookup FindEntryName(const fs::Folder& folder, const std::string& name,
 
 FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::size_t limit) {
   FirstLine line;
-  fs::File file(folder, name);
-  if (!file.IsOpen()) {
-    line.status = file.IsMissing() ? FirstLine::Status::kMissing : FirstLine::Status::kUnreadable;
-    return line;
-  }
   // Only the CR LF that ends it shrinks a first line as it is decoded, so a raw line longer
   // than the limit and that pair is too long whatever follows.
-  const std::size_t rawLimit = limit + 2;
   std::string raw;
-  char chunk[4096];
-  for (;;) {
-    const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) {
-      line.status = FirstLine::Status::kUnreadable;
-      return line;
-    }
-    if (got == 0) break;
-    raw.append(chunk, static_cast<std::size_t>(got));
-    if (EndsFirstLine(chunk, static_cast<std::size_t>(got)) || raw.size() > rawLimit) break;
-  }
+  line.status = ReadBytes(folder, name, limit + 2, raw, EndsFirstLine);
+  if (line.status == ReadStatus::kMissing || line.status == ReadStatus::kUnreadable) return line;
   line.text = DecodeFirstLine(raw);
-  line.status = FirstLine::Status::kRead;
+  line.status = ReadStatus::kRead;
   if (line.text.size() > limit) {
-    line.status = FirstLine::Status::kTooLong;
+    line.status = ReadStatus::kTooLong;
     line.text.clear();
   }
   return line;
@@ -118,14 +103,14 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
 
 FirstLine ReadOwnBinding(JobRecord& job) {
   FirstLine line;
-  line.status = FirstLine::Status::kUnreadable;
+  line.status = ReadStatus::kUnreadable;
   const fs::Folder& folder = HeldChosenFolder(job);
   const EntryLookup cvs = FindEntryName(folder, job.adminFolderName, {"CVS", "cvs"});
-  if (cvs.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (cvs.result == EntryLookup::Result::kAbsent) line.status = ReadStatus::kMissing;
   if (cvs.result != EntryLookup::Result::kFound) return line;
   const fs::Folder cvsFolder = folder.OpenChild(cvs.name);
   const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {"Root", "root"});
-  if (root.result == EntryLookup::Result::kAbsent) line.status = FirstLine::Status::kMissing;
+  if (root.result == EntryLookup::Result::kAbsent) line.status = ReadStatus::kMissing;
   if (root.result != EntryLookup::Result::kFound) return line;
   return ReadFirstLine(cvsFolder, root.name, kMaxBindingLength);
 }
@@ -138,16 +123,16 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
       ReadFirstLine(folder, name,
                     std::max(job.currentRoot.size() + (job.currentRootNamed ? 1 : 0),
                              job.newRoot.size()));
-  if (line.status == FirstLine::Status::kMissing) return false;
+  if (line.status == ReadStatus::kMissing) return false;
   Verdict verdict;
   bool rewritten = false;
   bool alreadyNew = false;
-  if (line.status == FirstLine::Status::kUnreadable) {
+  if (line.status == ReadStatus::kUnreadable) {
     verdict = Verdict::kError;
   } else if (!HoldsCurrentBinding(job, line)) {
     verdict = Verdict::kSkipped;
     // Exactly as a run writes it: its Repository may still wait for its move.
-    alreadyNew = line.status == FirstLine::Status::kRead && line.text == job.newRoot;
+    alreadyNew = line.status == ReadStatus::kRead && line.text == job.newRoot;
   } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
     verdict = job.dryRun ? Verdict::kWouldModify : Verdict::kModified;
     rewritten = true;

@@ -15,9 +15,11 @@ namespace tarnmoss {
 // No CVSROOT comes near this; a longer first line in the chosen folder is refused.
 constexpr std::size_t kMaxBindingLength = 64 * 1024;
 
+// How a read of a file ended.
+enum class ReadStatus { kRead, kMissing, kUnreadable, kTooLong };
+
 struct FirstLine {
-  enum class Status { kRead, kMissing, kUnreadable, kTooLong };
-  Status status = Status::kMissing;
+  ReadStatus status = ReadStatus::kMissing;
   // As a text-mode read gives it, LF included; only when read.
   std::string text;
 };

@@ -12,7 +12,7 @@ namespace tarnmoss {
 std::string PrepareRebind(JobRecord& job) {
   // An unreadable file proposes the empty text; the folder check refuses it before a run.
   const FirstLine own = ReadOwnBinding(job);
-  job.currentRoot = own.status == FirstLine::Status::kRead ? own.text : std::string();
+  job.currentRoot = own.status == ReadStatus::kRead ? own.text : std::string();
   job.newRoot = TrimTrailingSpace(job.currentRoot);
   return job.newRoot;
 }

@@ -28,8 +28,8 @@ BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
   const RootFileStep count = [&tally](const fs::Folder& folder, const std::string& name,
                                       const std::string& path) {
     const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
-    if (line.status == FirstLine::Status::kMissing) return false;
-    if (line.status == FirstLine::Status::kRead)
+    if (line.status == ReadStatus::kMissing) return false;
+    if (line.status == ReadStatus::kRead)
       tally.Add(line.text, path);
     else
       tally.AddUnreadable();

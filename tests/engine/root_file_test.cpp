@@ -98,7 +98,7 @@ TEST_P(ReadFirstLineTest, ReadsTheFirstLineInTextMode) {
   TempTree tree;
   tree.MakeFile("Root", GetParam().content);
   const FirstLine line = ReadFirstLine(fs::Folder::Open(tree.root()), "Root", kMaxBindingLength);
-  EXPECT_EQ(line.status, FirstLine::Status::kRead);
+  EXPECT_EQ(line.status, ReadStatus::kRead);
   EXPECT_EQ(line.text, GetParam().line);
 }
 
@@ -127,24 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ShortLineLongFile", "x\n" + std::string(100000, 'y'), "x\n"}),
     testing::CaseName());
 
-FirstLine::Status ReadStatus(const TempTree& tree, const std::string& name, std::size_t limit) {
+ReadStatus ReadStatus(const TempTree& tree, const std::string& name, std::size_t limit) {
   return ReadFirstLine(fs::Folder::Open(tree.root()), name, limit).status;
 }
 
 TEST(ReadFirstLineFailureTest, TellsMissingAndUnreadableFromRead) {
   TempTree tree;
-  EXPECT_EQ(ReadStatus(tree, "missing", kMaxBindingLength), FirstLine::Status::kMissing);
+  EXPECT_EQ(ReadStatus(tree, "missing", kMaxBindingLength), ReadStatus::kMissing);
   tree.MakeFolder("folder");
-  EXPECT_EQ(ReadStatus(tree, "folder", kMaxBindingLength), FirstLine::Status::kUnreadable);
+  EXPECT_EQ(ReadStatus(tree, "folder", kMaxBindingLength), ReadStatus::kUnreadable);
 #ifdef _WIN32
   const std::string path = tree.MakeFile("locked", kBinding + "\r\n");
   LockedFile lock(path);
   ASSERT_TRUE(lock.IsHeld());
-  EXPECT_EQ(ReadStatus(tree, "locked", kMaxBindingLength), FirstLine::Status::kUnreadable);
+  EXPECT_EQ(ReadStatus(tree, "locked", kMaxBindingLength), ReadStatus::kUnreadable);
 #else
   // A FIFO without a writer would block a plain read for ever.
   tree.MakeFifo("fifo");
-  EXPECT_EQ(ReadStatus(tree, "fifo", kMaxBindingLength), FirstLine::Status::kUnreadable);
+  EXPECT_EQ(ReadStatus(tree, "fifo", kMaxBindingLength), ReadStatus::kUnreadable);
 #endif
 }
 
@@ -154,10 +154,10 @@ TEST(ReadFirstLineFailureTest, LinesLongerThanTheLimitAreTooLong) {
   tree.MakeFile("exact", std::string(10, 'a') + "\r\n");
   tree.MakeFile("longer", std::string(11, 'a') + "\r\n");
   tree.MakeFile("huge", std::string(8 << 20, 'a'));
-  EXPECT_EQ(ReadStatus(tree, "exact", 11), FirstLine::Status::kRead);
-  EXPECT_EQ(ReadStatus(tree, "exact", 10), FirstLine::Status::kTooLong);
-  EXPECT_EQ(ReadStatus(tree, "longer", 11), FirstLine::Status::kTooLong);
-  EXPECT_EQ(ReadStatus(tree, "huge", kMaxBindingLength), FirstLine::Status::kTooLong);
+  EXPECT_EQ(ReadStatus(tree, "exact", 11), ReadStatus::kRead);
+  EXPECT_EQ(ReadStatus(tree, "exact", 10), ReadStatus::kTooLong);
+  EXPECT_EQ(ReadStatus(tree, "longer", 11), ReadStatus::kTooLong);
+  EXPECT_EQ(ReadStatus(tree, "huge", kMaxBindingLength), ReadStatus::kTooLong);
 }
 
 TEST(ReplaceContentTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
