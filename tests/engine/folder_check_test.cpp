@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "engine/job_record.h"
 #include "engine/root_file.h"
@@ -29,10 +30,11 @@ constexpr bool kCaseIgnored = false;
 
 struct CheckCase {
   const char* name;
-  std::string (*typed)(const TempTree& tree);
+  // A place in the tree ("" for nothing) and what is typed after its path.
+  const char* place;
+  std::string suffix;
   OperationKind operation;
   FolderProblem problem;
-  std::string (*folder)(const TempTree& tree);
   // The binding to replace was named, as with the command line's --from.
   bool named = false;
 };
@@ -53,89 +55,63 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
   JobRecord job;
   job.operation = c.operation;
   job.currentRootNamed = c.named;
+  const std::string folder = *c.place == '\0' ? std::string() : tree.Path(c.place);
 
-  EXPECT_EQ(CheckChosenFolder(job, c.typed(tree)), c.problem);
-  EXPECT_EQ(job.folder, c.folder(tree));
-
-  const std::string message = FolderProblemMessage(job, c.problem);
-  switch (c.problem) {
-    case FolderProblem::kNone:
-      EXPECT_EQ(message, "");
-      break;
-    case FolderProblem::kEmpty:
-      EXPECT_EQ(message, "You must define folder for processing");
-      break;
-    case FolderProblem::kNotFound:
-      EXPECT_EQ(message, "You specifiy not existing folder, please change it:\n" + job.folder);
-      break;
-    case FolderProblem::kNotManaged:
-      EXPECT_EQ(message, "You specify folder not managed by CVS:\n" + job.folder + kOwnRoot);
-      break;
-    case FolderProblem::kBindingUnreadable:
-      EXPECT_EQ(message, "The CVSROOT of this folder cannot be read:\n" + job.folder + kOwnRoot);
-      break;
-    case FolderProblem::kBindingTooLong:
-      EXPECT_EQ(message, "The CVSROOT of this folder is longer than 65536 bytes:\n" + job.folder + kOwnRoot);
-      break;
-  }
+  EXPECT_EQ(CheckChosenFolder(job, folder + c.suffix), c.problem);
+  EXPECT_EQ(job.folder, folder);
+  EXPECT_EQ(job.heldFolder.IsOpen(), c.problem != FolderProblem::kEmpty &&
+                                         c.problem != FolderProblem::kNotFound);
+  if (c.problem == FolderProblem::kNone && c.operation == kChangeRoot && !c.named)
+    // The binding read goes on to the run.
+    EXPECT_TRUE(job.currentRoot == tree.ReadBytes(std::string(c.place) + "/CVS/Root"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckChosenFolderTest,
     ::testing::Values(
-        CheckCase{"Empty", [](const TempTree&) { return std::string(); }, kChangeRoot,
-                  FolderProblem::kEmpty, [](const TempTree&) { return std::string(); }},
-        CheckCase{"EmptyForCleaning", [](const TempTree&) { return std::string(); },
-                  kCleanTempFiles, FolderProblem::kEmpty,
-                  [](const TempTree&) { return std::string(); }},
-        CheckCase{"OnlySeparators", [](const TempTree&) { return kSep + kSep + kSep; },
-                  kCleanTempFiles, FolderProblem::kNotFound,
-                  [](const TempTree&) { return std::string(); }},
-        CheckCase{"Missing", [](const TempTree& temp) { return temp.Path("missing"); },
-                  kCleanTempFiles, FolderProblem::kNotFound,
-                  [](const TempTree& temp) { return temp.Path("missing"); }},
-        CheckCase{"MissingWithSeparators",
-                  [](const TempTree& temp) { return temp.Path("missing") + kSep + kSep; },
-                  kChangeRoot, FolderProblem::kNotFound,
-                  [](const TempTree& temp) { return temp.Path("missing"); }},
-        CheckCase{"ManagedForRebinding",
-                  [](const TempTree& temp) { return temp.Path("managed") + kSep; }, kChangeRoot,
-                  FolderProblem::kNone, [](const TempTree& temp) { return temp.Path("managed"); }},
-        CheckCase{"UnmanagedForRebinding",
-                  [](const TempTree& temp) { return temp.Path("unmanaged"); }, kChangeRoot,
-                  FolderProblem::kNotManaged,
-                  [](const TempTree& temp) { return temp.Path("unmanaged"); }},
-        CheckCase{"CvsFolderWithoutRootForRebinding",
-                  [](const TempTree& temp) { return temp.Path("admin-only"); }, kChangeRoot,
-                  FolderProblem::kNotManaged,
-                  [](const TempTree& temp) { return temp.Path("admin-only"); }},
+        CheckCase{"Empty", "", "", kChangeRoot, FolderProblem::kEmpty},
+        CheckCase{"EmptyForCleaning", "", "", kCleanTempFiles, FolderProblem::kEmpty},
+        CheckCase{"OnlySeparators", "", kSep + kSep + kSep, kCleanTempFiles,
+                  FolderProblem::kNotFound},
+        CheckCase{"Missing", "missing", "", kCleanTempFiles, FolderProblem::kNotFound},
+        CheckCase{"MissingWithSeparators", "missing", kSep + kSep, kChangeRoot,
+                  FolderProblem::kNotFound},
+        CheckCase{"ManagedForRebinding", "managed", kSep, kChangeRoot, FolderProblem::kNone},
+        CheckCase{"UnmanagedForRebinding", "unmanaged", "", kChangeRoot,
+                  FolderProblem::kNotManaged},
+        CheckCase{"CvsFolderWithoutRootForRebinding", "admin-only", "", kChangeRoot,
+                  FolderProblem::kNotManaged},
         // Only where case is ignored is a folder "cvs" CVS's own, with its Root file.
-        CheckCase{"LowerCaseAdminFolder",
-                  [](const TempTree& temp) { return temp.Path("lower-case"); }, kChangeRoot,
-                  kCaseIgnored ? FolderProblem::kNone : FolderProblem::kNotManaged,
-                  [](const TempTree& temp) { return temp.Path("lower-case"); }},
-        CheckCase{"UnmanagedForCleaning",
-                  [](const TempTree& temp) { return temp.Path("unmanaged") + kSep; },
-                  kCleanTempFiles, FolderProblem::kNone,
-                  [](const TempTree& temp) { return temp.Path("unmanaged"); }},
-        CheckCase{"FileIsNoFolder",
-                  [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); },
-                  kCleanTempFiles, FolderProblem::kNotFound,
-                  [](const TempTree& temp) { return temp.Path("unmanaged/file.c"); }},
-        CheckCase{"UnreadableBinding", [](const TempTree& temp) { return temp.Path("unreadable"); },
-                  kChangeRoot, FolderProblem::kBindingUnreadable,
-                  [](const TempTree& temp) { return temp.Path("unreadable"); }},
-        CheckCase{"BindingTooLong", [](const TempTree& temp) { return temp.Path("too-long"); },
-                  kChangeRoot, FolderProblem::kBindingTooLong,
-                  [](const TempTree& temp) { return temp.Path("too-long"); }},
-        CheckCase{"LongestBinding", [](const TempTree& temp) { return temp.Path("longest"); },
-                  kChangeRoot, FolderProblem::kNone,
-                  [](const TempTree& temp) { return temp.Path("longest"); }},
-        CheckCase{"NamedBindingNeedsNoWorkingCopy",
-                  [](const TempTree& temp) { return temp.Path("unmanaged"); }, kChangeRoot,
-                  FolderProblem::kNone, [](const TempTree& temp) { return temp.Path("unmanaged"); },
-                  true}),
+        CheckCase{"LowerCaseAdminFolder", "lower-case", "", kChangeRoot,
+                  kCaseIgnored ? FolderProblem::kNone : FolderProblem::kNotManaged},
+        CheckCase{"UnmanagedForCleaning", "unmanaged", kSep, kCleanTempFiles,
+                  FolderProblem::kNone},
+        CheckCase{"FileIsNoFolder", "unmanaged/file.c", "", kCleanTempFiles,
+                  FolderProblem::kNotFound},
+        CheckCase{"UnreadableBinding", "unreadable", "", kChangeRoot,
+                  FolderProblem::kBindingUnreadable},
+        CheckCase{"BindingTooLong", "too-long", "", kChangeRoot, FolderProblem::kBindingTooLong},
+        CheckCase{"LongestBinding", "longest", "", kChangeRoot, FolderProblem::kNone},
+        CheckCase{"NamedBindingNeedsNoWorkingCopy", "unmanaged", "", kChangeRoot,
+                  FolderProblem::kNone, true}),
     testing::CaseName());
+
+TEST(FolderProblemMessageTest, NamesTheFolderOrItsRootFile) {
+  JobRecord job;
+  job.folder = kSep + "work" + kSep + "proj";
+  const std::pair<FolderProblem, std::string> cases[] = {
+      {FolderProblem::kNone, ""},
+      {FolderProblem::kEmpty, "You must define folder for processing"},
+      {FolderProblem::kNotFound, "You specifiy not existing folder, please change it:\n" + job.folder},
+      {FolderProblem::kNotManaged, "You specify folder not managed by CVS:\n" + job.folder + kOwnRoot},
+      {FolderProblem::kBindingUnreadable,
+       "The CVSROOT of this folder cannot be read:\n" + job.folder + kOwnRoot},
+      {FolderProblem::kBindingTooLong,
+       "The CVSROOT of this folder is longer than 65536 bytes:\n" + job.folder + kOwnRoot},
+  };
+  for (const auto& [problem, message] : cases)
+    EXPECT_EQ(FolderProblemMessage(job, problem), message) << message;
+}
 
 // Only a binding that reads back as written goes into Root files.
 TEST(NewBindingProblemTest, RefusesWhatCannotReadBack) {
