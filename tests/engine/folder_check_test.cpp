@@ -61,9 +61,10 @@ TEST_P(CheckChosenFolderTest, StoresTheFolderAndFindsItsProblem) {
   EXPECT_EQ(job.folder, folder);
   EXPECT_EQ(job.heldFolder.IsOpen(), c.problem != FolderProblem::kEmpty &&
                                          c.problem != FolderProblem::kNotFound);
-  if (c.problem == FolderProblem::kNone && c.operation == kChangeRoot && !c.named)
-    // The binding read goes on to the run.
+  // The binding read goes on to the run.
+  if (c.problem == FolderProblem::kNone && c.operation == kChangeRoot && !c.named) {
     EXPECT_TRUE(job.currentRoot == tree.ReadBytes(std::string(c.place) + "/CVS/Root"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
