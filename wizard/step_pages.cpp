@@ -1,9 +1,11 @@
-// The pages of the wizard's steps, the run controls and the run of a final step.
+// The pages of the wizard's steps and the run controls; the run itself is started and ended in
+// run_step.cpp and lives in wizard/run/.
 
 #include <utility>
 
 #include "engine/runs.h"
 #include "platform/wide_text.h"
+#include "wizard/framework/buffered_paint.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
@@ -11,17 +13,19 @@ namespace {
 
 constexpr DWORD kStaticStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTextBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
-// The boxes the user types into are tab stops, or a keyboard user could not reach them.
+// Every control the user works with is a tab stop, or a keyboard user could not reach it: the
+// boxes typed into, Browse, the log box (to select and copy the log) and Stop.
 constexpr DWORD kEntryBoxStyle = kTextBoxStyle | WS_TABSTOP;
 constexpr DWORD kReadOnlyTextBoxStyle = kTextBoxStyle | ES_READONLY;
 constexpr DWORD kLogBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
-                               ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+                               WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                               ES_AUTOHSCROLL;
 constexpr DWORD kDropDownListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL |
                                      WS_TABSTOP | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL;
-constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
-              kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B008C4 &&
-              kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50000000);
+              kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B108C4 &&
+              kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50010000);
 
 // The log box takes far more than an edit control's default limit.
 constexpr UINT kLogTextLimit = 0x7FFFFFFF;
@@ -138,7 +142,8 @@ void CWizardDlg::ShowStep() {
         AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
     AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, L"New CVSROOT: ");
     textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kEntryBoxStyle);
-    // The page list holds the new box before its label.
+    // The page list is the order in which the page's controls are destroyed when it goes,
+    // and the new box has always gone before its label.
     std::swap(pageControls_[2], pageControls_[3]);
     // The binding is bytes of the ANSI code page, as the Root files hold it.
     const std::wstring proposal = tarnmoss::wide::FromAnsi(tarnmoss::PrepareRebind(job));
@@ -169,6 +174,8 @@ void CWizardDlg::CreateRunControls() {
   exitButton_.EnableWindow(false);
   logBox_ = AddControl<fw::CEdit>(0, 79, 480, 200, nextControlId++, kLogBoxStyle);
   logBox_->SetLimitText(kLogTextLimit);
+  // Its paint walks every line of the log: never seen half done.
+  fw::PaintThroughBitmap(logBox_->m_hWnd);
   stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), 10, 291, 70, 23, IDC_STOP,
                                          kPushButtonStyle, L"Stop");
   PutBeforeButtons(*stopButton_);

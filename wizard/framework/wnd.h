@@ -32,7 +32,6 @@ class CWnd : public CCmdTarget {
 
   void MoveWindow(int x, int y, int width, int height, bool repaint = true);
   void EnableWindow(bool enable);
-  bool IsWindowEnabled() const;
   void SetWindowText(const std::wstring& text);
   // The whole text, however long.
   std::wstring GetWindowText() const;
@@ -42,7 +41,6 @@ class CWnd : public CCmdTarget {
   // True when the focus is on this window or on one of its children.
   bool HasFocus() const;
   void Invalidate(bool erase = true);
-  int GetDlgCtrlID() const;
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   int MessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
 
@@ -67,7 +65,6 @@ class CEdit : public CWnd {
   void GetSel(DWORD& start, DWORD& end) const;
   void SetSel(DWORD start, DWORD end, bool noScroll = false);
   void ReplaceSel(const std::wstring& text, bool canUndo = false);
-  int GetWindowTextLength() const;
 };
 
 class CComboBox : public CWnd {
