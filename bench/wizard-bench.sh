@@ -24,7 +24,7 @@ wizard_run() {  # [watched]
   local start end exit_xy watcher=""
   start_wizard_cleaning
   place_scan_end_marker
-  exit_xy=$(probe center Tarnmoss 1002)
+  exit_xy=$(probe center Tarnmoss "$IDC_EXIT")
   run_over() {
     # shellcheck disable=SC2086  # "x y" are two arguments
     xdotool mousemove $exit_xy click 1
@@ -32,19 +32,19 @@ wizard_run() {  # [watched]
     shown Request
   }
   if [ "${1:-}" = watched ]; then
-    probe gaps Tarnmoss 3003 1009 >"$work/gaps" &
+    probe gaps Tarnmoss "$kCleaningLogBox" "$IDC_STOP" >"$work/gaps" &
     watcher=$!
   fi
   rm -f "$work/scan-end"
   note_scan_end "$work/scan-end"
-  click Tarnmoss 1007
+  click Tarnmoss "$IDC_NEXT"
   start=$(now)
   poll 3600 run_over || fail "the wizard's run did not end"
   end=$(now)
   poll 10 test -s "$work/scan-end" || fail "the scan never deleted $scan_end_marker"
   if [ -n "$watcher" ]; then
     wait "$watcher" || fail "the log could not be watched"
-    probe text Tarnmoss 3003 >"$work/wizard.log"
+    probe text Tarnmoss "$kCleaningLogBox" >"$work/wizard.log"
   fi
   echo "$(calc "$end - $start") $(calc "$end - $(cat "$work/scan-end")")"
   end_wizard

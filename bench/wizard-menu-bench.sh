@@ -14,14 +14,14 @@ cli_run >/dev/null
 start_wizard_cleaning
 place_scan_end_marker
 note_scan_end "$work/scan-end"
-click Tarnmoss 1007
-poll 30 has_control Tarnmoss 1009 || fail "Next did not start the run"
-probe gaps Tarnmoss 3003 1009 >"$work/gaps" &
+click Tarnmoss "$IDC_NEXT"
+poll 30 has_control Tarnmoss "$IDC_STOP" || fail "Next did not start the run"
+probe gaps Tarnmoss "$kCleaningLogBox" "$IDC_STOP" >"$work/gaps" &
 watcher=$!
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 xdotool key alt+space
 poll 10 probe menu Tarnmoss || fail "Alt+Space did not open the system menu"
-summary_shown() { ! has_control Tarnmoss 1009; }
+summary_shown() { ! has_control Tarnmoss "$IDC_STOP"; }
 poll 3600 summary_shown || fail "the run did not end"
 summary=$(now)
 probe menu Tarnmoss || fail "the system menu closed before the summary showed"

@@ -60,14 +60,14 @@ note_scan_end() {  # FILE
 # note the time.
 start_wizard_cleaning() {
   start_tarnmoss >&2
-  type_into 3002 "$wine_tree"
-  click Tarnmoss 1004
+  type_into "$kFolderBox" "$wine_tree"
+  click Tarnmoss "$IDC_OPERATION"
   xdotool key Down Return
 }
 # After a run: checks the log's start, then quits with Exit and Yes.
 end_wizard() {
   local log_start
-  log_start=$(probe text Tarnmoss 3003 | head -n1)
+  log_start=$(probe text Tarnmoss "$kCleaningLogBox" | head -n1)
   [ "$log_start" = "Starting deleting of temporary files:" ] || fail "the wizard ran \"$log_start\""
   quit_tarnmoss
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
@@ -19,11 +20,6 @@ namespace wizard_test {
 namespace {
 
 using tarnmoss::testing::TempTree;
-
-constexpr int kFolderBox = 3002;
-constexpr int kNewBindingBox = 3006;
-// The log box of a cleaning run started from a fresh wizard.
-constexpr int kCleaningLogBox = 3003;
 
 // A working copy to rebind, or a plain folder to clean, chosen on the first step.
 void ChooseCopy(const DialogDriver& driver, const TempTree& tree) {

@@ -17,9 +17,8 @@ make_moved_working_copy "$work"
 mkdir "$copy/many"
 (cd "$copy/many" && seq -f 'd%g' 1 8000 | xargs mkdir)
 
-# The page controls' ids as a fresh wizard gives them.
-operation_box=1004 folder_box=3002 browse=1008 new_box=3006 log_box=3007 stop=1009 back=1006
-exit_button=1002
+operation_box=$IDC_OPERATION folder_box=$kFolderBox browse=$IDC_BROWSE new_box=$kNewBindingBox
+log_box=$kRebindingLogBox stop=$IDC_STOP back=$IDC_BACK exit_button=$IDC_EXIT
 expect_focus() {  # CONTROL_ID WHAT
   poll 10 focus_is "$1" || fail "$2: the focus is on \"$(probe focus Tarnmoss)\", not on $1"
 }

@@ -11,6 +11,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
@@ -21,9 +22,6 @@ namespace {
 using tarnmoss::testing::ExaminingLine;
 using tarnmoss::testing::Lines;
 using tarnmoss::testing::TempTree;
-
-constexpr int kFolderBox = 3002;
-constexpr int kNewBindingBox = 3006;
 
 const char* const kCleanStart = "Starting deleting of temporary files:";
 const char* const kRebindStart = "Starting changing CVSROOT:";

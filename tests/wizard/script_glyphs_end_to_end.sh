@@ -8,7 +8,7 @@ exe=$1 probe_exe=$2 prefix=$3 shots=$4
 # shellcheck source=outside_driver.sh
 source "$(dirname "$0")/outside_driver.sh"
 
-folder_box=3002 browse=1008
+folder_box=$kFolderBox browse=$IDC_BROWSE
 latin=Hannibal cyrillic=Ганнибал greek=Αννίβας cjk=項目数据 other_cjk=文件夹名
 make_work_dir tarnmoss-glyphs
 for name in "$latin" "$cyrillic" "$greek" "$cjk" "$other_cjk"; do mkdir "$work/$name"; done
