@@ -11,6 +11,7 @@
 #include "wizard/framework/wnd.h"
 
 class Run;
+struct ControlRow;
 
 class CWizardDlg : public fw::CDialog {
  public:
@@ -70,10 +71,10 @@ class CWizardDlg : public fw::CDialog {
   // Page controls come before the template's buttons in the z-order, which is the tab order:
   // the page from top to bottom, then the buttons (step_pages.cpp).
   void PutBeforeButtons(fw::CWnd& control);
-  // Creates a page control at its pixel place with the control font and owns it in the page
-  // list; createArgs are its id, its style and, where it has one, its text (step_pages.cpp).
-  template <typename Control, typename... CreateArgs>
-  Control* AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs);
+  // Creates a page control from its row (style and pixel place) with the control font and
+  // owns it in the page list (step_pages.cpp).
+  template <typename Control>
+  Control* AddControl(const ControlRow& row, UINT id, const std::wstring& text = {});
 
   // Destroyed by the next page change or with the dialog.
   std::vector<std::unique_ptr<fw::CWnd>> pageControls_;

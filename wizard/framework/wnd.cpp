@@ -67,20 +67,6 @@ int CWnd::MessageBox(const std::wstring& text, const std::wstring& caption, UINT
   return ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), type);
 }
 
-bool CStatic::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
-                     UINT id) {
-  return CreateControl(L"STATIC", text, style, rect, parent, id);
-}
-
-bool CButton::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
-                     UINT id) {
-  return CreateControl(L"BUTTON", text, style, rect, parent, id);
-}
-
-bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl(L"EDIT", std::wstring(), style, rect, parent, id);
-}
-
 void CEdit::SetLimitText(UINT limit) { SendMessage(EM_LIMITTEXT, limit); }
 
 void CEdit::GetSel(DWORD& start, DWORD& end) const {
@@ -94,10 +80,6 @@ void CEdit::SetSel(DWORD start, DWORD end, bool noScroll) {
 
 void CEdit::ReplaceSel(const std::wstring& text, bool canUndo) {
   SendMessage(EM_REPLACESEL, canUndo ? TRUE : FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl(L"COMBOBOX", std::wstring(), style, rect, parent, id);
 }
 
 int CComboBox::AddString(const std::wstring& text) {

@@ -48,19 +48,20 @@ class CWnd : public CCmdTarget {
   bool owned_ = false;
 };
 
+// Each control class names its window class for CreateControl.
 class CStatic : public CWnd {
  public:
-  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"STATIC";
 };
 
 class CButton : public CWnd {
  public:
-  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"BUTTON";
 };
 
 class CEdit : public CWnd {
  public:
-  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"EDIT";
   void SetLimitText(UINT limit);
   void GetSel(DWORD& start, DWORD& end) const;
   void SetSel(DWORD start, DWORD end, bool noScroll = false);
@@ -69,7 +70,7 @@ class CEdit : public CWnd {
 
 class CComboBox : public CWnd {
  public:
-  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"COMBOBOX";
   int AddString(const std::wstring& text);
   int SetCurSel(int index);
   int GetCurSel() const;
