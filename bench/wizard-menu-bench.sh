@@ -31,7 +31,8 @@ printf "from the scan's end to the summary, the system menu open: %.1f s\n" \
   "$(calc "$summary - $(cat "$work/scan-end")")"
 printf 'longest time the log stood still during the run: %d ms\n' \
   "$(head -n1 "$work/gaps" | cut -d' ' -f2)"
-xdotool key Escape
+# A click beside the menu, on the header band, closes it.
+xdotool mousemove --window "$(find_window Tarnmoss)" 240 40 click 1
 menu_closed() { ! probe menu Tarnmoss; }
-poll 10 menu_closed || fail "Escape left the system menu open"
+poll 10 menu_closed || fail "a click beside the system menu left it open"
 end_wizard

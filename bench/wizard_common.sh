@@ -67,7 +67,7 @@ start_wizard_cleaning() {
 # After a run: checks the log's start, then quits with Exit and Yes.
 end_wizard() {
   local log_start
-  log_start=$(probe text Tarnmoss "$kCleaningLogBox" | head -n1)
+  log_start=$(probe text Tarnmoss "$kCleaningLogBox" | sed -n 1p)
   [ "$log_start" = "Starting deleting of temporary files:" ] || fail "the wizard ran \"$log_start\""
   quit_tarnmoss
 }
