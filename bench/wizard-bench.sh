@@ -1,62 +1,30 @@
 #!/usr/bin/env bash
 # The wizard's cleaning run against tarnmoss-cli's over the same tree of 100,000 folders, under
 # Wine on a virtual display. The wizard is driven from outside as a user would: folder typed,
-# cleaning picked, Next; the run is over when Exit answers again. Prints both times and their
-# ratio; fails when the wizard takes more than 1.2 times what the command line does. One more
-# wizard run, untimed, is watched from outside: how long the log ever stood still while the run
-# went on; fails when that passes a quarter of a second.
+# cleaning picked, Next; the run is over when Exit answers again. The limit comes from the same
+# run: the wizard may take 1.1 times what the command line does plus what the log box itself
+# costs for the same lines in the same pieces (log_box_cost replays the log of a watched run in
+# the pieces seen there). Prints the times, the limit, and the time from the scan's end to the
+# summary. One watched run gives how long the log ever stood still while the run went on; fails
+# when that passes a quarter of a second.
 # Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3;
 #        TARNMOSS_WIZARD and TARNMOSS_CLI name other builds of the two programs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=${1:-100000}
-build=$PWD/build/win64
-cli=${TARNMOSS_CLI:-$build/tarnmoss-cli.exe}
-exe=${TARNMOSS_WIZARD:-$build/Tarnmoss.exe}
-probe_exe=$build/tests/wizard/window_probe.exe
-prefix=$build/wineprefix
-limit=1.2
+factor=1.1
 gap_limit=250
-# shellcheck source=../tests/wizard/outside_driver.sh
-source tests/wizard/outside_driver.sh
-for file in "$cli" "$exe" "$probe_exe"; do
-  [ -f "$file" ] || fail "$file is missing: build win64 first"
-done
-"$(dirname "$wine_run")/wine-gui-prefix" "$prefix"
+# shellcheck source=wizard_common.sh
+source bench/wizard_common.sh
 
-make_work_dir tarnmoss-bench
-tree=$work/tree
-per_folder=1000
-for ((top = 0; top * per_folder < folders; top++)); do
-  mkdir -p "$tree/d$top"
-  (cd "$tree/d$top" && seq -f 'sub%04g' 1 $((per_folder - 1)) | xargs mkdir)
-done
-wine_tree="Z:${tree//\//\\}"
-echo "tree: $(find "$tree" -type d | wc -l) folders"
-
-now() { date +%s.%N; }
-calc() { awk "BEGIN { print $1 }"; }
-min() { calc "($1 < $2) ? $1 : $2"; }
-
-# The command line's run, without its start-up, which is measured apart like the wizard's.
-cli_run() {
-  local start startup end
-  "$wine_run" "$prefix" "$cli" --help >/dev/null
-  start=$(now); "$wine_run" "$prefix" "$cli" --help >/dev/null; startup=$(calc "$(now) - $start")
-  start=$(now); "$wine_run" "$prefix" "$cli" clean "$wine_tree" >"$work/cli.log"; end=$(now)
-  calc "$end - $start - $startup"
-}
-
-# The wizard's run, from Next until Exit answers again. With "watched", a window probe notes
-# meanwhile how long the log stood still at most, and that is printed in place of the time.
+# The wizard's run, from Next until Exit answers again: prints its time and the time from the
+# scan's end to the summary. With "watched", a window probe notes meanwhile how long the log
+# stood still and the pieces it grew by (WORK/gaps), and the log goes to WORK/wizard.log.
 wizard_run() {  # [watched]
-  local start exit_xy next_xy log_start watcher=""
-  start_tarnmoss >&2
-  type_into 3002 "$wine_tree"
-  click Tarnmoss 1004
-  xdotool key Down Return
-  exit_xy=$(probe center Tarnmoss 1002)
-  next_xy=$(probe center Tarnmoss 1007)
+  local start end exit_xy watcher=""
+  start_wizard_cleaning
+  place_scan_end_marker
+  exit_xy=$(probe center Tarnmoss "$IDC_EXIT")
   run_over() {
     # shellcheck disable=SC2086  # "x y" are two arguments
     xdotool mousemove $exit_xy click 1
@@ -64,44 +32,51 @@ wizard_run() {  # [watched]
     shown Request
   }
   if [ "${1:-}" = watched ]; then
-    probe gaps Tarnmoss 3003 1009 >"$work/gaps" &
+    probe gaps Tarnmoss "$kCleaningLogBox" "$IDC_STOP" >"$work/gaps" &
     watcher=$!
   fi
-  # shellcheck disable=SC2086
-  xdotool mousemove $next_xy click 1
+  rm -f "$work/scan-end"
+  note_scan_end "$work/scan-end"
+  click Tarnmoss "$IDC_NEXT"
   start=$(now)
   poll 3600 run_over || fail "the wizard's run did not end"
+  end=$(now)
+  poll 10 test -s "$work/scan-end" || fail "the scan never deleted $scan_end_marker"
   if [ -n "$watcher" ]; then
     wait "$watcher" || fail "the log could not be watched"
-    cut -d' ' -f2 "$work/gaps"
-  else
-    calc "$(now) - $start"
+    probe text Tarnmoss "$kCleaningLogBox" >"$work/wizard.log"
   fi
-  log_start=$(probe text Tarnmoss 3003 | head -n1)
-  [ "$log_start" = "Starting deleting of temporary files:" ] || fail "the wizard ran \"$log_start\""
-  xdotool windowfocus "$(find_window Request)"
-  click Request 6
-  poll 30 ended || fail "the wizard did not end"
-  pid=""
+  echo "$(calc "$end - $start") $(calc "$end - $(cat "$work/scan-end")")"
+  end_wizard
 }
 
 # Other work on the machine slows single runs unevenly: the best of a few runs of each counts.
 runs=${BENCH_RUNS:-3}
-cli_seconds=1e9 wizard_seconds=1e9
+cli_seconds=1e9 wizard_seconds=1e9 tail_seconds=1e9
 for ((run = 1; run <= runs; run++)); do
   cli_now=$(cli_run)
-  wizard_now=$(wizard_run)
-  echo "run $run: tarnmoss-cli $cli_now s, wizard $wizard_now s"
+  read -r wizard_now tail_now < <(wizard_run)
+  echo "run $run: tarnmoss-cli $cli_now s, wizard $wizard_now s (scan's end to summary $tail_now s)"
   cli_seconds=$(min "$cli_seconds" "$cli_now")
   wizard_seconds=$(min "$wizard_seconds" "$wizard_now")
+  tail_seconds=$(min "$tail_seconds" "$tail_now")
 done
 
-longest_gap=$(wizard_run watched)
+read -r _ _ < <(wizard_run watched)
+longest_gap=$(head -n1 "$work/gaps" | cut -d' ' -f2)
+tail -n +2 "$work/gaps" >"$work/pieces"
+box_seconds=$("$wine_run" "$prefix" "$build/log_box_cost.exe" --replay \
+  "Z:${work//\//\\}\\wizard.log" "Z:${work//\//\\}\\pieces" | tr -d '\r' |
+  awk '$1 == "total" { print $2 }')
+[ -n "$box_seconds" ] || fail "log_box_cost measured nothing"
+limit=$(calc "$factor * $cli_seconds + $box_seconds")
 
-ratio=$(calc "$wizard_seconds / $cli_seconds")
-printf 'tarnmoss-cli clean: %.1f s\nwizard cleaning run: %.1f s\nratio: %.2f (limit %s)\n' \
-  "$cli_seconds" "$wizard_seconds" "$ratio" "$limit"
+printf 'tarnmoss-cli clean: %.1f s\nlog box, the same lines in the same %d pieces: %.1f s\n' \
+  "$cli_seconds" "$(wc -l <"$work/pieces")" "$box_seconds"
+printf 'wizard cleaning run: %.1f s (limit %s x %.1f + %.1f = %.1f s)\n' \
+  "$wizard_seconds" "$factor" "$cli_seconds" "$box_seconds" "$limit"
+printf "from the scan's end to the summary: %.1f s\n" "$tail_seconds"
 printf 'longest time the log stood still during a run: %d ms (limit %d)\n' \
   "$longest_gap" "$gap_limit"
-[ "$(calc "$ratio <= $limit")" = 1 ] || fail "the wizard is more than $limit times slower"
+[ "$(calc "$wizard_seconds <= $limit")" = 1 ] || fail "the wizard takes more than its limit"
 [ "$longest_gap" -le "$gap_limit" ] || fail "the log stood still for more than $gap_limit ms"

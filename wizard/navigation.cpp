@@ -8,7 +8,7 @@
 
 #include "engine/folder_check.h"
 #include "platform/wide_text.h"
-#include "wizard/run_gate.h"
+#include "wizard/run/run.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
@@ -40,6 +40,7 @@ bool CWizardDlg::ValidateStep() {
     const wchar_t* caption = problem == tarnmoss::FolderProblem::kNotManaged ? L"error" : L"Error";
     MessageBox(tarnmoss::wide::FromUtf8(tarnmoss::FolderProblemMessage(job, problem)), caption,
                MB_ICONERROR);
+    FocusOn(*textEntry_);
     return false;
   }
   if (step == 1 && job.operation == tarnmoss::kChangeRoot) {
@@ -51,11 +52,13 @@ bool CWizardDlg::ValidateStep() {
       MessageBox(
           L"The new CVSROOT holds characters that the system code page cannot hold:\n" + typed,
           L"Error", MB_ICONERROR);
+      FocusOn(*textEntry_);
       return false;
     }
     const std::string problem = tarnmoss::NewBindingProblem(*binding);
     if (!problem.empty()) {
       MessageBox(tarnmoss::wide::FromUtf8(problem), L"Error", MB_ICONERROR);
+      FocusOn(*textEntry_);
       return false;
     }
     job.newRoot = *binding;
@@ -64,14 +67,14 @@ bool CWizardDlg::ValidateStep() {
 }
 
 void CWizardDlg::OnStop() {
-  // Any window can send the Stop button's command; only a run has a gate.
-  if (runGate_ == nullptr) return;
-  runGate_->Hold();
-  if (MessageBox(L"Abort operation?", L"request", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-    runGate_->Stop();
-    stopConfirmed_ = true;
-  }
-  runGate_->Release();
+  // Any window can send the Stop button's command; only a run has a use for it.
+  if (!run_) return;
+  run_->Hold();
+  const bool stop = MessageBox(L"Abort operation?", L"request", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  // A quit confirmed meanwhile has ended the run with the window.
+  if (!run_) return;
+  if (stop) run_->Stop();
+  run_->Release();
 }
 
 void CWizardDlg::OnBrowse() {

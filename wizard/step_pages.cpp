@@ -1,9 +1,13 @@
-// The pages of the wizard's steps, the run controls and the run of a final step.
+// The pages of the wizard's steps and the run controls; the run itself is started and ended in
+// run_step.cpp and lives in wizard/run/.
 
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "engine/runs.h"
 #include "platform/wide_text.h"
+#include "wizard/framework/buffered_paint.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
@@ -11,17 +15,19 @@ namespace {
 
 constexpr DWORD kStaticStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTextBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
-// The boxes the user types into are tab stops, or a keyboard user could not reach them.
+// Every control the user works with is a tab stop, or a keyboard user could not reach it: the
+// boxes typed into, Browse, the log box (to select and copy the log) and Stop.
 constexpr DWORD kEntryBoxStyle = kTextBoxStyle | WS_TABSTOP;
 constexpr DWORD kReadOnlyTextBoxStyle = kTextBoxStyle | ES_READONLY;
 constexpr DWORD kLogBoxStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
-                               ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+                               WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                               ES_AUTOHSCROLL;
 constexpr DWORD kDropDownListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL |
                                      WS_TABSTOP | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL;
-constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPushButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
-              kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B008C4 &&
-              kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50000000);
+              kReadOnlyTextBoxStyle == 0x508008C0 && kLogBoxStyle == 0x50B108C4 &&
+              kDropDownListStyle == 0x54210043 && kPushButtonStyle == 0x50010000);
 
 // The log box takes far more than an edit control's default limit.
 constexpr UINT kLogTextLimit = 0x7FFFFFFF;
@@ -39,44 +45,45 @@ const wchar_t* const kDescriptions[] = {
 // The move puts every control at its place; the rectangle it is created on is not seen.
 constexpr RECT kPlaceholder = {0, 0, 10, 10};
 
-// One creation per control kind; an edit box's text is set right after it exists.
-void CreateWindowOf(fw::CStatic& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::wstring& text) {
-  control.Create(text, style, kPlaceholder, parent, id);
-}
-void CreateWindowOf(fw::CButton& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::wstring& text) {
-  control.Create(text, style, kPlaceholder, parent, id);
-}
-void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style) {
-  control.Create(style, kPlaceholder, parent, id);
-}
-void CreateWindowOf(fw::CEdit& control, fw::CWnd* parent, UINT id, DWORD style,
-                    const std::wstring& text) {
-  control.Create(style, kPlaceholder, parent, id);
-  control.SetWindowText(text);
-}
-void CreateWindowOf(fw::CComboBox& control, fw::CWnd* parent, UINT id, DWORD style) {
-  control.Create(style, kPlaceholder, parent, id);
-}
+}  // namespace
 
-// Every page control is made the same way: created, given the control font, moved.
-template <typename Control, typename... CreateArgs>
-std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, int x, int y, int width,
-                                     int height, UINT id, CreateArgs&&... createArgs) {
+// A control as the product places it: its style and its rectangle in client pixels.
+struct ControlRow {
+  DWORD style;
+  int x, y, width, height;
+};
+
+namespace {
+
+// The pages' controls, each page's in the order it makes them.
+constexpr ControlRow kOperationRow = {kDropDownListStyle, 10, 100, 200, 50};
+constexpr ControlRow kDescriptionRow = {kStaticStyle, 10, 130, 400, 70};
+constexpr ControlRow kFolderLabelRow = {kStaticStyle, 10, 220, 400, 20};
+constexpr ControlRow kFolderBoxRow = {kEntryBoxStyle, 10, 235, 400, 20};
+constexpr ControlRow kBrowseRow = {kPushButtonStyle, 415, 235, 60, 20};
+constexpr ControlRow kCurrentLabelRow = {kStaticStyle, 10, 105, 180, 20};
+constexpr ControlRow kCurrentBoxRow = {kReadOnlyTextBoxStyle, 105, 100, 360, 20};
+constexpr ControlRow kNewLabelRow = {kStaticStyle, 10, 135, 180, 20};
+constexpr ControlRow kNewBoxRow = {kEntryBoxStyle, 105, 130, 360, 20};
+constexpr ControlRow kLogBoxRow = {kLogBoxStyle, 0, 79, 480, 200};
+constexpr ControlRow kStopRow = {kPushButtonStyle, 10, 291, 70, 23};
+
+// Every control is made the same way: created with its text, given the control font, moved.
+template <typename Control>
+std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, const ControlRow& row, UINT id,
+                                     const std::wstring& text) {
   auto control = std::make_unique<Control>();
-  CreateWindowOf(*control, parent, id, std::forward<CreateArgs>(createArgs)...);
+  control->CreateControl(Control::kClassName, text, row.style, kPlaceholder, parent, id);
   control->SetFont(font, true);
-  control->MoveWindow(x, y, width, height, true);
+  control->MoveWindow(row.x, row.y, row.width, row.height, true);
   return control;
 }
 
 }  // namespace
 
-template <typename Control, typename... CreateArgs>
-Control* CWizardDlg::AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs) {
-  auto control = MakeControl<Control>(this, controlFont_.get(), x, y, width, height,
-                                      std::forward<CreateArgs>(createArgs)...);
+template <typename Control>
+Control* CWizardDlg::AddControl(const ControlRow& row, UINT id, const std::wstring& text) {
+  auto control = MakeControl<Control>(this, controlFont_.get(), row, id, text);
   Control* placed = control.get();
   PutBeforeButtons(*placed);
   pageControls_.push_back(std::move(control));
@@ -115,30 +122,29 @@ void CWizardDlg::ShowStep() {
     nextButton_.EnableWindow(true);
     title_ = L"Choose operation";
     Invalidate(true);
-    operationBox_ = AddControl<fw::CComboBox>(10, 100, 200, 50, IDC_OPERATION, kDropDownListStyle);
+    operationBox_ = AddControl<fw::CComboBox>(kOperationRow, IDC_OPERATION);
     for (const std::string& operationName : job.operationNames)
       operationBox_->AddString(tarnmoss::wide::FromUtf8(operationName));
     operationBox_->SetCurSel(job.operation);
-    description_ = AddControl<fw::CStatic>(10, 130, 400, 70, nextControlId++, kStaticStyle, L"");
+    description_ = AddControl<fw::CStatic>(kDescriptionRow, nextControlId++);
     OnOperationCloseUp();
-    AddControl<fw::CStatic>(10, 220, 400, 20, nextControlId++, kStaticStyle,
+    AddControl<fw::CStatic>(kFolderLabelRow, nextControlId++,
                             L"Choose root folder managed by CVS for processing.");
-    textEntry_ = AddControl<fw::CEdit>(10, 235, 400, 20, nextControlId++, kEntryBoxStyle,
+    textEntry_ = AddControl<fw::CEdit>(kFolderBoxRow, nextControlId++,
                                        tarnmoss::wide::FromUtf8(job.folder));
-    browseButton_ =
-        AddControl<fw::CButton>(415, 235, 60, 20, IDC_BROWSE, kPushButtonStyle, L"Browse");
+    browseButton_ = AddControl<fw::CButton>(kBrowseRow, IDC_BROWSE, L"Browse");
     FocusOn(*operationBox_);
   } else if (step == 1 && rebinding) {
     backButton_.EnableWindow(true);
     nextButton_.EnableWindow(true);
     title_ = name() + L" (prepare)";
     Invalidate(true);
-    AddControl<fw::CStatic>(10, 105, 180, 20, nextControlId++, kStaticStyle, L"Current CVSROOT: ");
-    fw::CEdit* currentBox =
-        AddControl<fw::CEdit>(105, 100, 360, 20, nextControlId++, kReadOnlyTextBoxStyle);
-    AddControl<fw::CStatic>(10, 135, 180, 20, nextControlId++, kStaticStyle, L"New CVSROOT: ");
-    textEntry_ = AddControl<fw::CEdit>(105, 130, 360, 20, nextControlId++, kEntryBoxStyle);
-    // The page list holds the new box before its label.
+    AddControl<fw::CStatic>(kCurrentLabelRow, nextControlId++, L"Current CVSROOT: ");
+    fw::CEdit* currentBox = AddControl<fw::CEdit>(kCurrentBoxRow, nextControlId++);
+    AddControl<fw::CStatic>(kNewLabelRow, nextControlId++, L"New CVSROOT: ");
+    textEntry_ = AddControl<fw::CEdit>(kNewBoxRow, nextControlId++);
+    // The page list is the order in which the page's controls are destroyed when it goes,
+    // and the new box has always gone before its label.
     std::swap(pageControls_[2], pageControls_[3]);
     // The binding is bytes of the ANSI code page, as the Root files hold it.
     const std::wstring proposal = tarnmoss::wide::FromAnsi(tarnmoss::PrepareRebind(job));
@@ -167,10 +173,11 @@ void CWizardDlg::ShowStep() {
 void CWizardDlg::CreateRunControls() {
   backButton_.EnableWindow(false);
   exitButton_.EnableWindow(false);
-  logBox_ = AddControl<fw::CEdit>(0, 79, 480, 200, nextControlId++, kLogBoxStyle);
+  logBox_ = AddControl<fw::CEdit>(kLogBoxRow, nextControlId++);
   logBox_->SetLimitText(kLogTextLimit);
-  stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), 10, 291, 70, 23, IDC_STOP,
-                                         kPushButtonStyle, L"Stop");
+  // Its paint walks every line of the log: never seen half done.
+  fw::PaintThroughBitmap(logBox_->m_hWnd);
+  stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), kStopRow, IDC_STOP, L"Stop");
   PutBeforeButtons(*stopButton_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "wizard/framework/resource.h"
 #include "wizard/resource_ids.h"
+#include "wizard/run/run.h"
 
 namespace {
 
@@ -14,8 +15,10 @@ constexpr int kLogoWidth = 90;
 constexpr int kLogoHeight = 70;
 constexpr int kButtonBandHeight = 45;
 
+// Any character set: the system then takes, for text in a script the face lacks, a font that
+// has it at the same size, so that names in any script read as well as Latin ones.
 void CreateDialogFont(fw::CFont& font, int height, int weight) {
-  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, L"MS Sans Serif");
 }
 
@@ -34,6 +37,7 @@ const fw::MessageMap CWizardDlg::messageMap{
         fw::OnCommand(CBN_CLOSEUP, IDC_OPERATION, &CWizardDlg::OnOperationCloseUp),
         fw::OnCommand(BN_CLICKED, IDC_BROWSE, &CWizardDlg::OnBrowse),
         fw::OnMessage(WM_CLOSE, &CWizardDlg::OnClose),
+        fw::OnTimer(&CWizardDlg::OnTimer),
     }};
 
 CWizardDlg::CWizardDlg(fw::CWnd* parent)
@@ -41,11 +45,12 @@ CWizardDlg::CWizardDlg(fw::CWnd* parent)
       nextControlId(IDC_FIRST_PAGE_CONTROL),
       icon_(LoadIconW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   CreateDialogFont(headingFont_, 11, FW_BOLD);
-  CreateDialogFont(controlFont_, 8, FW_NORMAL);
+  CreateDialogFont(controlFont_, 13, FW_NORMAL);
   job.stopFlag = true;
 }
 
 CWizardDlg::~CWizardDlg() {
+  run_.reset();
   headingFont_.DeleteObject();
   controlFont_.DeleteObject();
   ClearPageControls();
@@ -120,21 +125,32 @@ void CWizardDlg::OnClose() { AskToQuit(); }
 
 void CWizardDlg::AskToQuit() {
   // During a run, until a stop is confirmed, quitting is not offered at all.
-  if (!(runActive_ ? stopConfirmed_ : job.stopFlag)) return;
-  if (MessageBox(L"Quit Tarnmoss?", L"Request", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  if (runActive_) {
-    // A stopped run is still unwinding below us; it destroys the window once it has returned.
-    quitPending_ = true;
-    ShowWindow(m_hWnd, SW_HIDE);
-    return;
-  }
+  if (!(run_ ? run_->StopConfirmed() : job.stopFlag)) return;
+  // The run waits while the user answers, as it does for the Stop question.
+  if (run_) run_->Hold();
+  const bool quit = MessageBox(L"Quit Tarnmoss?", L"Request", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  if (run_) run_->Release();
+  if (!quit) return;
+  // A stopped run may still be unwinding: the window goes from view at once, and with the run.
+  ShowWindow(m_hWnd, SW_HIDE);
+  run_.reset();
   DestroyWindow();
 }
 
+void CWizardDlg::OnOK() {
+  if (!run_) CDialog::OnOK();
+}
+
+void CWizardDlg::OnCancel() {
+  if (!run_) CDialog::OnCancel();
+}
+
+bool CWizardDlg::MayEnd() const { return !run_; }
+
 void CWizardDlg::FocusOn(fw::CWnd& control) {
   if (::GetActiveWindow() != m_hWnd) return;
-  // The Stop button is no tab stop and Enter does nothing during a run: it takes the focus
-  // without becoming the default button.
+  // Enter does nothing during a run: the Stop button takes the focus without becoming the
+  // default button.
   if (&control == stopButton_.get())
     control.SetFocus();
   else

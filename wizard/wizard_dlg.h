@@ -10,7 +10,8 @@
 #include "wizard/framework/gdi.h"
 #include "wizard/framework/wnd.h"
 
-class RunGate;
+class Run;
+struct ControlRow;
 
 class CWizardDlg : public fw::CDialog {
  public:
@@ -25,6 +26,11 @@ class CWizardDlg : public fw::CDialog {
   const fw::MessageMap* GetMessageMap() const override;
   void DoDataExchange(fw::CDataExchange* dx) override;
   BOOL OnInitDialog() override;
+  // Escape and a default Enter end the wizard, but not while a run goes on.
+  void OnOK() override;
+  void OnCancel() override;
+  // A quit request that comes during a run waits for it.
+  bool MayEnd() const override;
 
   // Window (wizard_dlg.cpp).
   void OnSysCommand(UINT id, LPARAM lParam);
@@ -39,6 +45,8 @@ class CWizardDlg : public fw::CDialog {
   void OnOperationCloseUp();
   // The run of a final step (run_step.cpp).
   void RunOperation(bool cleaning);
+  void OnTimer(UINT_PTR id);
+  void EndRun();
   // Navigation (navigation.cpp).
   void OnBack();
   void OnNext();
@@ -51,8 +59,9 @@ class CWizardDlg : public fw::CDialog {
  private:
   // The quit question shared by Exit and the close command.
   void AskToQuit();
-  // Focus (wizard_dlg.cpp). Whenever a page, a run or the Stop button comes or goes, the focus
-  // goes to the control the user works with next, so that Tab, Enter and Escape work at once.
+  // Focus (wizard_dlg.cpp). Whenever a page, a run or the Stop button comes or goes, or Next
+  // is refused, the focus goes to the control the user works with next (after a refusal, the
+  // box the message was about, its text selected), so that Tab, Enter and Escape work at once.
   // Left to the dialog manager while the dialog is not active: it brings back the focus, or
   // picks the first tab stop, when the user comes back.
   void FocusOn(fw::CWnd& control);
@@ -62,10 +71,10 @@ class CWizardDlg : public fw::CDialog {
   // Page controls come before the template's buttons in the z-order, which is the tab order:
   // the page from top to bottom, then the buttons (step_pages.cpp).
   void PutBeforeButtons(fw::CWnd& control);
-  // Creates a page control at its pixel place with the control font and owns it in the page
-  // list; createArgs are its id, its style and, where it has one, its text (step_pages.cpp).
-  template <typename Control, typename... CreateArgs>
-  Control* AddControl(int x, int y, int width, int height, CreateArgs&&... createArgs);
+  // Creates a page control from its row (style and pixel place) with the control font and
+  // owns it in the page list (step_pages.cpp).
+  template <typename Control>
+  Control* AddControl(const ControlRow& row, UINT id, const std::wstring& text = {});
 
   // Destroyed by the next page change or with the dialog.
   std::vector<std::unique_ptr<fw::CWnd>> pageControls_;
@@ -87,11 +96,7 @@ class CWizardDlg : public fw::CDialog {
   fw::CButton backButton_;
   fw::CButton nextButton_;
 
-  // Set while a run is on the stack; a quit confirmed then waits for the run to return.
-  bool runActive_ = false;
-  bool quitPending_ = false;
-  // The run's gate while it runs on its own thread (not owned); during a run the job belongs
-  // to that thread, so quitting asks this window's own record of a confirmed stop.
-  RunGate* runGate_ = nullptr;
-  bool stopConfirmed_ = false;
+  // From the final step's start to its summary; the job belongs to the run's thread meanwhile.
+  // Last: it goes before the controls and the job it uses.
+  std::unique_ptr<Run> run_;
 };

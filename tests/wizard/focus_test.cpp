@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
@@ -17,9 +20,6 @@ namespace wizard_test {
 namespace {
 
 using tarnmoss::testing::TempTree;
-
-constexpr int kFolderBox = 3002;
-constexpr int kNewBindingBox = 3006;
 
 // A working copy to rebind, or a plain folder to clean, chosen on the first step.
 void ChooseCopy(const DialogDriver& driver, const TempTree& tree) {
@@ -134,14 +134,17 @@ struct TabCycle {
 
 const TabCycle kTabCycles[] = {
     {"the first step", [](DialogDriver&, const TempTree&) {},
-     {IDC_OPERATION, kFolderBox, IDC_NEXT, IDC_EXIT}},
+     {IDC_OPERATION, kFolderBox, IDC_BROWSE, IDC_NEXT, IDC_EXIT}},
     {"the prepare step",
      [](DialogDriver& driver, const TempTree& tree) {
        ChooseCopy(driver, tree);
        EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
      },
      {kNewBindingBox, IDC_BACK, IDC_NEXT, IDC_EXIT}},
-    {"a finished run", FinishCleaning, {IDC_BACK, IDC_EXIT}},
+    {"a running cleaning",
+     [](DialogDriver& driver, const TempTree& tree) { StartLongCleaning(driver, tree, 30, 200); },
+     {IDC_STOP, kCleaningLogBox}},
+    {"a finished run", FinishCleaning, {IDC_BACK, IDC_EXIT, kCleaningLogBox}},
 };
 
 TEST(FocusTest, TabGoesThroughThePageTopToBottomThenTheButtons) {
@@ -160,6 +163,75 @@ TEST(FocusTest, TabGoesThroughThePageTopToBottomThenTheButtons) {
       std::vector<int> expected = cycle.order;
       expected.push_back(cycle.order.front());
       EXPECT_EQ(reached, expected);
+    });
+  }
+}
+
+// The focus to the control, as Tab would move it there.
+void GoTo(const DialogDriver& driver, HWND control) {
+  SendMessageA(driver.dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+enum class NextPress { kClick, kEnterInTheBox, kSpaceOnNext };
+
+struct RefusedNext {
+  const char* name;
+  bool prepareStep;
+  NextPress press;
+};
+
+// Where Next is refused: a folder that does not exist on the first step, a binding the code
+// page cannot hold on the prepare step. The box the message was about takes the focus.
+TEST(FocusTest, ARefusedNextLeavesTheFocusInTheBoxTheMessageWasAboutWithItsTextSelected) {
+  const RefusedNext cases[] = {
+      {"folder, Next clicked", false, NextPress::kClick},
+      {"folder, Enter in its box", false, NextPress::kEnterInTheBox},
+      {"folder, Space on Next", false, NextPress::kSpaceOnNext},
+      {"binding, Next clicked", true, NextPress::kClick},
+      {"binding, Enter in its box", true, NextPress::kEnterInTheBox},
+      {"binding, Space on Next", true, NextPress::kSpaceOnNext},
+  };
+  for (const RefusedNext& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      int boxId = kFolderBox;
+      std::string typed = tree.Path("missing");
+      if (refused.prepareStep) {
+        ChooseCopy(driver, tree);
+        ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+        boxId = kNewBindingBox;
+        typed = ":ext:jo中@new:/cvs";
+      }
+      HWND box = driver.Control(boxId);
+      SetText(box, typed);
+      switch (refused.press) {
+        case NextPress::kClick:
+          driver.Click(IDC_NEXT);
+          break;
+        case NextPress::kEnterInTheBox:
+          ASSERT_TRUE(driver.OnUiThread([&] { GoTo(driver, box); }));
+          driver.PressKey(VK_RETURN);
+          break;
+        case NextPress::kSpaceOnNext:
+          ASSERT_TRUE(driver.OnUiThread([&] { GoTo(driver, driver.Control(IDC_NEXT)); }));
+          driver.PressKey(VK_SPACE);
+          break;
+      }
+      const std::optional<MessageBoxView> message = driver.WaitForMessageBox();
+      ASSERT_TRUE(message.has_value());
+      message->Press(IDOK);
+      ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+      EXPECT_TRUE(WaitUntil([&] { return driver.Focus() == box; }))
+          << "the focus is on control " << GetDlgCtrlID(driver.Focus());
+      ASSERT_TRUE(driver.Sync());
+      DWORD start = 0, end = 0;
+      SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(box)));
+      EXPECT_EQ(Text(box), typed) << "the text stays as typed";
     });
   }
 }

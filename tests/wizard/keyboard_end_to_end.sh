@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Tarnmoss.exe with the keyboard only, from outside: Tab to the folder box, type the folder of a
-# real CVS working copy whose repository has moved, Enter, type the new CVSROOT where the focus
-# now is, Enter, Escape while the run goes on (ignored), Tab to Exit, Enter, Yes to the quit
-# question; then the process has ended and "cvs update" works against the new repository.
+# Tarnmoss.exe with the keyboard only, from outside: Tab to the folder box, Tab to Browse, Enter
+# opens the folder browser, Escape closes it, Shift+Tab back to the folder box, type the folder
+# of a real CVS working copy whose repository has moved, Enter, type the new CVSROOT where the
+# focus now is, Enter, Escape while the run goes on (ignored); after the run Tab to Exit, Tab to
+# the log box, Ctrl+A, Ctrl+C (the clipboard holds the log), Shift+Tab to Exit, Enter, Yes to the
+# quit question; then the process has ended and "cvs update" works against the new repository.
 # Usage: keyboard_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
@@ -15,8 +17,8 @@ make_moved_working_copy "$work"
 mkdir "$copy/many"
 (cd "$copy/many" && seq -f 'd%g' 1 8000 | xargs mkdir)
 
-# The page controls' ids as a fresh wizard gives them.
-operation_box=1004 folder_box=3002 new_box=3006 log_box=3007 stop=1009 back=1006 exit_button=1002
+operation_box=$IDC_OPERATION folder_box=$kFolderBox browse=$IDC_BROWSE new_box=$kNewBindingBox
+log_box=$kRebindingLogBox stop=$IDC_STOP back=$IDC_BACK exit_button=$IDC_EXIT
 expect_focus() {  # CONTROL_ID WHAT
   poll 10 focus_is "$1" || fail "$2: the focus is on \"$(probe focus Tarnmoss)\", not on $1"
 }
@@ -28,6 +30,17 @@ xdotool windowfocus --sync "$(find_window Tarnmoss)"
 expect_focus $operation_box "a fresh wizard"
 press Tab
 expect_focus $folder_box "Tab on the first step"
+press Tab
+expect_focus $browse "Tab from the folder box"
+press Return
+poll 30 shown "Browse for Folder" || fail "Enter on Browse showed no folder browser"
+xdotool windowfocus --sync "$(find_window "Browse for Folder")"
+press Escape
+poll 30 gone "Browse for Folder" || fail "Escape left the folder browser open"
+xdotool windowfocus --sync "$(find_window Tarnmoss)"
+expect_focus $browse "the folder browser closed"
+press shift+Tab
+expect_focus $folder_box "Shift+Tab from Browse"
 folder="Z:${copy//\//\\}"
 type_text "$folder"
 poll 10 text_is $folder_box "$folder" ||
@@ -48,6 +61,16 @@ running || fail "Escape ended the wizard while the run went on"
 expect_focus $back "the end of the run"
 press Tab
 expect_focus $exit_button "Tab after the run"
+press Tab
+expect_focus $log_box "Tab from Exit after the run"
+press ctrl+a ctrl+c
+clipboard_holds_log() {
+  [ "$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')" = "$(probe text Tarnmoss $log_box)" ]
+}
+poll 10 clipboard_holds_log ||
+  fail "the clipboard holds \"$(xclip -o -selection clipboard 2>&1 | head -c 300)\", not the log"
+press shift+Tab
+expect_focus $exit_button "Shift+Tab from the log box"
 press Return
 poll 30 shown Request || fail "Enter on Exit showed no question"
 answer_request 6  # Yes

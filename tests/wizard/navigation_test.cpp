@@ -10,6 +10,7 @@
 #include "platform/wide_text.h"
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
@@ -18,10 +19,6 @@ namespace wizard_test {
 namespace {
 
 using tarnmoss::testing::TempTree;
-
-constexpr int kFolderBox = 3002;
-constexpr int kCurrentBindingBox = 3004;
-constexpr int kNewBindingBox = 3006;
 
 struct RefusedFolder {
   const char* name;

@@ -1,6 +1,14 @@
 # Helpers for driving Tarnmoss.exe from outside Wine as a user would, with xdotool and the
 # window probe. Source it after setting: exe, probe_exe, prefix.
 wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run
+# The controls' ids as shell variables, from where the wizard and the in-process tests take
+# them: IDC_EXIT=1002 ... (wizard/resource_ids.h), kFolderBox=3002 ... (page_ids.h).
+ids_from() {
+  sed -n -e 's/^#define \(IDC_[A-Z_]*\) \([0-9]*\)$/\1=\2/p' \
+    -e 's/^constexpr int \(k[A-Za-z]*\) = \([0-9]*\);$/\1=\2/p' "$@"
+}
+eval "$(ids_from "$(dirname "${BASH_SOURCE[0]}")/../../wizard/resource_ids.h" \
+  "$(dirname "${BASH_SOURCE[0]}")/page_ids.h")"
 export WINEDEBUG=-all
 
 fail() {
@@ -61,11 +69,17 @@ click() {  # CAPTION CONTROL_ID
   xdotool mousemove $xy click 1
 }
 # Clicks into a text box, replaces its whole text by typing, as a user with the keyboard.
+# A character typed through a just-made mapping is sometimes lost: then it is typed again.
 type_into() {  # CONTROL_ID TEXT
-  click Tarnmoss "$1"
-  xdotool key End shift+Home BackSpace
-  type_text "$2"
-  poll 10 text_is "$1" "$2" || fail "control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\""
+  local attempt
+  for attempt in 1 2 3; do
+    click Tarnmoss "$1"
+    xdotool key End shift+Home BackSpace
+    type_text "$2"
+    poll 10 text_is "$1" "$2" && return 0
+    echo "attempt $attempt: control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\"" >&2
+  done
+  fail "control $1 does not take \"$2\""
 }
 # Types where the focus is. A character the keyboard map lacks is typed through a key that
 # xdotool maps to it for the moment; Wine needs a while to see each such mapping.
@@ -93,7 +107,7 @@ screenshot() {  # FILE
 }
 # Exit, until its question "Quit Tarnmoss?" shows; Exit is out of reach until a run is over.
 ask_to_quit() {
-  click Tarnmoss 1002
+  click Tarnmoss "$IDC_EXIT"
   poll 30 shown Request || fail "Exit showed no question"
 }
 answer_request() {  # BUTTON_ID

@@ -17,13 +17,13 @@ folder_box=3002 new_box=3006 log_box=3007
 start_tarnmoss
 type_into $folder_box "Z:${copy//\//\\}"
 screenshot "$screenshots/choose-operation.png"
-click Tarnmoss 1007
+click Tarnmoss "$IDC_NEXT"
 poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
 proposed=$(probe text Tarnmoss $new_box)
 [ "$proposed" = "$old_root" ] || fail "the prepare step proposes \"$proposed\""
 type_into $new_box "$new_root"
 screenshot "$screenshots/prepare.png"
-click Tarnmoss 1007
+click Tarnmoss "$IDC_NEXT"
 poll 60 log_finished $log_box || fail "the run did not finish"
 screenshot "$screenshots/run-log.png"
 quit_tarnmoss

@@ -1,5 +1,6 @@
 // Runs on the final steps: their log line by line, Stop, the close box and quitting during a
-// run, and the log staying whole whatever the user does in it.
+// run, the log staying whole whatever the user does in it, and the log keeping up while the
+// window is in a loop of the system's (its menu, a move).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
 #include "tests/wizard/dialog_driver.h"
+#include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
@@ -20,9 +22,6 @@ namespace {
 using tarnmoss::testing::ExaminingLine;
 using tarnmoss::testing::Lines;
 using tarnmoss::testing::TempTree;
-
-constexpr int kFolderBox = 3002;
-constexpr int kNewBindingBox = 3006;
 
 const char* const kCleanStart = "Starting deleting of temporary files:";
 const char* const kRebindStart = "Starting changing CVSROOT:";
@@ -168,7 +167,7 @@ TEST(RunTest, StopAsksAndOnlyYesStopsTheScan) {
       HWND stop = driver.Control(IDC_STOP);
       ASSERT_NE(stop, nullptr);
       EXPECT_EQ(Text(stop), "Stop");
-      EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(stop, GWL_STYLE)), 0x50000000u);
+      EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(stop, GWL_STYLE)), 0x50010000u);
       const RECT place = driver.RectInDialog(stop);
       EXPECT_EQ(place.left, 10);
       EXPECT_EQ(place.top, 291);
@@ -416,6 +415,58 @@ TEST(RunTest, TheLogFollowsItsEndUnlessTheUserReadsElsewhere) {
       } else {
         EXPECT_EQ(end.selStart, end.selEnd) << "nothing the user did not select is selected";
       }
+    });
+  }
+}
+
+// A loop of the system's that the window enters while a run goes on, by the command a user's
+// click or key would send, and the flag the system shows while it is in that loop.
+struct SystemLoop {
+  const char* name;
+  WPARAM command;
+  LPARAM commandParameter;
+  DWORD inLoopFlag;
+  // Leaves the loop as the user's Escape would, on the dialog's thread.
+  void (*leave)(HWND dialog);
+};
+
+bool InLoop(const DialogDriver& driver, DWORD flag) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(driver.dialog(), nullptr), &info) &&
+         (info.flags & flag) != 0;
+}
+
+LRESULT LineCount(HWND log) { return SendMessageA(log, EM_GETLINECOUNT, 0, 0); }
+
+TEST(RunInSystemLoopTest, TheLogKeepsUpAndTheRunEndsWhileTheWindowIsInASystemLoop) {
+  const SystemLoop loops[] = {
+      {"the system menu open", SC_KEYMENU, ' ', GUI_INMENUMODE, [](HWND) { EndMenu(); }},
+      {"the window moved with the keyboard", SC_MOVE, 0, GUI_INMOVESIZE,
+       [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }},
+  };
+  for (const SystemLoop& loop : loops) {
+    SCOPED_TRACE(loop.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      const std::vector<std::string> folders = StartLongCleaning(driver, tree, 30, 200);
+      HWND log = LogBox(driver);
+      driver.Post(WM_SYSCOMMAND, loop.command, loop.commandParameter);
+      ASSERT_TRUE(WaitUntil([&] { return InLoop(driver, loop.inLoopFlag); }));
+      const LRESULT linesAtEntry = LineCount(log);
+      ASSERT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+      EXPECT_TRUE(WaitUntil([&] { return LineCount(log) > linesAtEntry + 100; }))
+          << "the log stood still at " << linesAtEntry << " lines";
+      // The summary, and Back and Exit with it, come while the loop goes on.
+      EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; }));
+      EXPECT_TRUE(InLoop(driver, loop.inLoopFlag)) << "the loop ended before the run";
+      EXPECT_EQ(driver.Control(IDC_STOP), nullptr);
+      EXPECT_TRUE(IsWindowEnabled(driver.Control(IDC_EXIT)));
+      ExpectLog(Text(log), kCleanStart, tree.Path("big"), ExaminingLines(folders),
+                CleanSummary(0, 0));
+      ASSERT_TRUE(driver.OnUiThread([&] { loop.leave(driver.dialog()); }));
+      EXPECT_TRUE(WaitUntil([&] { return !InLoop(driver, loop.inLoopFlag); }));
     });
   }
 }

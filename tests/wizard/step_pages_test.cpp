@@ -36,7 +36,7 @@ std::vector<PageControl> ChoosePage(int firstId, const std::string& folder,
        "Choose root folder managed by CVS for processing."},
       // The boxes the user types into are tab stops.
       {firstId + 2, "Edit", 0x508100C0, 10, 235, 400, 20, folder},
-      {IDC_BROWSE, "Button", 0x50000000, 415, 235, 60, 20, "Browse"},
+      {IDC_BROWSE, "Button", 0x50010000, 415, 235, 60, 20, "Browse"},
   };
 }
 
@@ -50,7 +50,7 @@ std::vector<PageControl> PreparePage(int firstId, const std::string& binding) {
 }
 
 std::vector<PageControl> FinalPage(int logId) {
-  return {{logId, "Edit", 0x50B008C4, 0, 79, 480, 200, std::nullopt}};
+  return {{logId, "Edit", 0x50B108C4, 0, 79, 480, 200, std::nullopt}};
 }
 
 struct ButtonStates {

@@ -12,16 +12,15 @@ make_work_dir tarnmoss-e2e
 # The repository stays where its path is ASCII: a binding is written in the ANSI code page.
 make_moved_working_copy "$work" "$work/рабочая копия/модуль"
 
-# The page controls' ids as a fresh wizard gives them.
-folder_box=3002 new_box=3006 log_box=3007
+folder_box=$kFolderBox new_box=$kNewBindingBox log_box=$kRebindingLogBox
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 folder=$(windows_path "$copy")
 start_tarnmoss
 type_into $folder_box "$folder"
-click Tarnmoss 1007
+click Tarnmoss "$IDC_NEXT"
 poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
 type_into $new_box "$new_root"
-click Tarnmoss 1007
+click Tarnmoss "$IDC_NEXT"
 poll 60 log_finished $log_box || fail "the run did not finish"
 
 log=$(probe text Tarnmoss $log_box)

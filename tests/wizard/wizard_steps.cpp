@@ -6,6 +6,7 @@
 
 #include "platform/wide_text.h"
 #include "tests/wizard/client_image.h"
+#include "tests/wizard/page_ids.h"
 #include "wizard/resource_ids.h"
 
 namespace wizard_test {
@@ -245,8 +246,6 @@ std::vector<std::string> StartLongCleaning(DialogDriver& driver,
                                            const tarnmoss::testing::TempTree& tree, int top,
                                            int each) {
   const std::vector<std::string> folders = MakeWideTree(tree, top, each);
-  // The folder box of a fresh wizard.
-  constexpr int kFolderBox = 3002;
   ChooseOperation(driver, 1);
   SetText(driver.Control(kFolderBox), tree.Path("big"));
   driver.Click(IDC_NEXT);

@@ -1,5 +1,7 @@
 #include "wizard/framework/dialog.h"
 
+#include <optional>
+
 #include "wizard/framework/app.h"
 #include "wizard/framework/resource.h"
 
@@ -83,13 +85,14 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
   MSG msg;
+  std::optional<WPARAM> quit;
   while (modalRunning_ && m_hWnd != nullptr) {
+    if (quit && MayEnd()) break;
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == -1) break;
     if (got == 0) {
-      // The quit request belongs to whoever runs the loop outside this one.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
+      quit = msg.wParam;
+      continue;
     }
     if (IsHelpKey(msg)) {
       if (CWinApp* app = AfxGetApp()) app->OnCmdMsg(ID_HELP);
@@ -102,6 +105,8 @@ INT_PTR CDialog::DoModal() {
   }
   modalRunning_ = false;
   DestroyWindow();
+  // The quit request belongs to whoever runs the loop outside this one.
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
   return endCode_;
 }
 

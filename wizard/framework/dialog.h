@@ -42,6 +42,8 @@ class CDialog : public CWnd {
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();
+  // May a quit request end the modal loop now? One that comes while not waits until it may.
+  virtual bool MayEnd() const { return true; }
   // From inside a handler: let the dialog manager handle the current message as well.
   void Default();
 

@@ -53,6 +53,14 @@ MessageMapEntry OnSysCommand(void (T::*handler)(UINT id, LPARAM lParam)) {
 }
 
 template <typename T>
+MessageMapEntry OnTimer(void (T::*handler)(UINT_PTR id)) {
+  return {WM_TIMER, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM) {
+            (static_cast<T&>(target).*handler)(static_cast<UINT_PTR>(wParam));
+            return LRESULT{0};
+          }};
+}
+
+template <typename T>
 MessageMapEntry OnQueryDragIcon(HCURSOR (T::*handler)()) {
   return {WM_QUERYDRAGICON, 0, 0, [handler](CCmdTarget& target, WPARAM, LPARAM) {
             return reinterpret_cast<LRESULT>((static_cast<T&>(target).*handler)());

@@ -37,8 +37,6 @@ void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
 
 void CWnd::EnableWindow(bool enable) { ::EnableWindow(m_hWnd, enable); }
 
-bool CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd) != FALSE; }
-
 void CWnd::SetWindowText(const std::wstring& text) { ::SetWindowTextW(m_hWnd, text.c_str()); }
 
 std::wstring CWnd::GetWindowText() const {
@@ -61,28 +59,12 @@ bool CWnd::HasFocus() const {
 
 void CWnd::Invalidate(bool erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
 
-int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
   return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
 int CWnd::MessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
   return ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), type);
-}
-
-bool CStatic::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
-                     UINT id) {
-  return CreateControl(L"STATIC", text, style, rect, parent, id);
-}
-
-bool CButton::Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent,
-                     UINT id) {
-  return CreateControl(L"BUTTON", text, style, rect, parent, id);
-}
-
-bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl(L"EDIT", std::wstring(), style, rect, parent, id);
 }
 
 void CEdit::SetLimitText(UINT limit) { SendMessage(EM_LIMITTEXT, limit); }
@@ -98,12 +80,6 @@ void CEdit::SetSel(DWORD start, DWORD end, bool noScroll) {
 
 void CEdit::ReplaceSel(const std::wstring& text, bool canUndo) {
   SendMessage(EM_REPLACESEL, canUndo ? TRUE : FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-int CEdit::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
-
-bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControl(L"COMBOBOX", std::wstring(), style, rect, parent, id);
 }
 
 int CComboBox::AddString(const std::wstring& text) {

@@ -32,7 +32,6 @@ class CWnd : public CCmdTarget {
 
   void MoveWindow(int x, int y, int width, int height, bool repaint = true);
   void EnableWindow(bool enable);
-  bool IsWindowEnabled() const;
   void SetWindowText(const std::wstring& text);
   // The whole text, however long.
   std::wstring GetWindowText() const;
@@ -42,7 +41,6 @@ class CWnd : public CCmdTarget {
   // True when the focus is on this window or on one of its children.
   bool HasFocus() const;
   void Invalidate(bool erase = true);
-  int GetDlgCtrlID() const;
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   int MessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
 
@@ -50,29 +48,29 @@ class CWnd : public CCmdTarget {
   bool owned_ = false;
 };
 
+// Each control class names its window class for CreateControl.
 class CStatic : public CWnd {
  public:
-  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"STATIC";
 };
 
 class CButton : public CWnd {
  public:
-  bool Create(const std::wstring& text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"BUTTON";
 };
 
 class CEdit : public CWnd {
  public:
-  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"EDIT";
   void SetLimitText(UINT limit);
   void GetSel(DWORD& start, DWORD& end) const;
   void SetSel(DWORD start, DWORD end, bool noScroll = false);
   void ReplaceSel(const std::wstring& text, bool canUndo = false);
-  int GetWindowTextLength() const;
 };
 
 class CComboBox : public CWnd {
  public:
-  bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  static constexpr const wchar_t* kClassName = L"COMBOBOX";
   int AddString(const std::wstring& text);
   int SetCurSel(int index);
   int GetCurSel() const;

@@ -3,10 +3,11 @@
 //   window_probe center CAPTION ID   prints the control's centre in screen pixels: "x y"
 //   window_probe text CAPTION ID     prints the control's text in UTF-8
 //   window_probe focus CAPTION       prints the id of the window's control that has the focus
+//   window_probe menu CAPTION        succeeds while the window's thread is in a menu
 //   window_probe gaps CAPTION LOG_ID WHILE_ID
 //       watches the multi-line box LOG_ID while the control WHILE_ID is there (a run's Stop
 //       button) and prints how often its line count grew and the longest time it stood still:
-//       "CHANGES LONGEST_MS"
+//       "CHANGES LONGEST_MS", then the line count after each change, one a line
 
 #include <windows.h>
 
@@ -38,6 +39,7 @@ int PrintGaps(HWND window, int logId, int whileId) {
   DWORD lastChange = GetTickCount();
   DWORD longest = 0;
   unsigned changes = 0;
+  std::string counts;
   while (IsWindow(log) && GetDlgItem(window, whileId) != nullptr) {
     Sleep(kSampleInterval);
     const LRESULT now = LineCount(log);
@@ -48,16 +50,22 @@ int PrintGaps(HWND window, int logId, int whileId) {
     lastChange = at;
     lines = now;
     ++changes;
+    counts += std::to_string(now) + "\n";
   }
-  std::printf("%u %lu\n", changes, longest);
+  std::printf("%u %lu\n%s", changes, longest, counts.c_str());
   return 0;
 }
 
-int PrintFocus(HWND window) {
+GUITHREADINFO ThreadInfo(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
-      info.hwndFocus == nullptr || !IsChild(window, info.hwndFocus)) {
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info;
+}
+
+int PrintFocus(HWND window) {
+  const GUITHREADINFO info = ThreadInfo(window);
+  if (info.hwndFocus == nullptr || !IsChild(window, info.hwndFocus)) {
     std::fprintf(stderr, "no control of the window has the focus\n");
     return 1;
   }
@@ -69,10 +77,11 @@ int PrintFocus(HWND window) {
 
 int main(int argc, char** argv) {
   const bool focus = argc == 3 && std::strcmp(argv[1], "focus") == 0;
+  const bool menu = argc == 3 && std::strcmp(argv[1], "menu") == 0;
   const bool gaps = argc == 5 && std::strcmp(argv[1], "gaps") == 0;
-  if (argc != 4 && !focus && !gaps) {
+  if (argc != 4 && !focus && !menu && !gaps) {
     std::fprintf(stderr,
-                 "usage: window_probe center|text CAPTION ID | focus CAPTION | "
+                 "usage: window_probe center|text CAPTION ID | focus|menu CAPTION | "
                  "gaps CAPTION LOG_ID WHILE_ID\n");
     return 2;
   }
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (focus) return PrintFocus(window);
+  if (menu) return (ThreadInfo(window).flags & GUI_INMENUMODE) != 0 ? 0 : 1;
   if (gaps) return PrintGaps(window, std::atoi(argv[3]), std::atoi(argv[4]));
   HWND control = GetDlgItem(window, std::atoi(argv[3]));
   if (control == nullptr) {

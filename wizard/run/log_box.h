@@ -7,10 +7,10 @@
 
 #include "wizard/framework/wnd.h"
 
-class RunLog {
+class LogBox {
  public:
-  // Not owned: the page list owns the box; the log must not outlive it.
-  explicit RunLog(fw::CEdit& box) : box_(box) {}
+  // Not owned: the page list owns the box; the log box must not outlive it.
+  explicit LogBox(fw::CEdit& box) : box_(box) {}
 
   // Puts the text at the end of the box. A view at the end follows the new text; a user who
   // scrolled up or selected text keeps the view and the selection while reading, until the

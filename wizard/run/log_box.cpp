@@ -1,4 +1,4 @@
-#include "wizard/run_log.h"
+#include "wizard/run/log_box.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ SCROLLINFO ScrollPosition(HWND box, int bar) {
 
 }  // namespace
 
-void RunLog::Add(const std::wstring& text) {
+void LogBox::Add(const std::wstring& text) {
   if (text.empty() || !::IsWindow(box_.m_hWnd)) return;
   DWORD selStart = 0;
   DWORD selEnd = 0;
@@ -47,14 +47,14 @@ void RunLog::Add(const std::wstring& text) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
-void RunLog::ShowEnd() {
+void LogBox::ShowEnd() {
   if (!::IsWindow(box_.m_hWnd)) return;
   ScrollToLine(static_cast<int>(box_.SendMessage(EM_GETLINECOUNT)));
   // The summary's lines begin at the left edge.
   box_.SendMessage(WM_HSCROLL, SB_LEFT);
 }
 
-void RunLog::ScrollToLine(int line) {
+void LogBox::ScrollToLine(int line) {
   // The box stops where the last line reaches the bottom.
   const LRESULT first = box_.SendMessage(EM_GETFIRSTVISIBLELINE);
   if (line != first) box_.SendMessage(EM_LINESCROLL, 0, line - first);
