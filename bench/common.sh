@@ -3,11 +3,13 @@
 # judged against limits, and the checks that each turn did its job on a bench/make_tree.sh tree.
 # Times are kept in nanoseconds, in arrays named by the caller.
 
+# shellcheck source=../scripts/scratch.sh
+source scripts/scratch.sh
+
 # A bench/make_tree.sh working copy in a scratch folder that goes when the script ends; sets
 # work, tree, old (the copy's binding) and new (another one).
 make_bench_tree() {  # LEAVES
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  make_scratch work
   old=":pserver:anonymous@cvs.example.org:/cvsroot/proj"
   new=":ext:developer@cvs.example.net:/srv/cvs/proj"
   echo "Making the working copy..."

@@ -39,11 +39,11 @@ wizard_run() {  # [watched]
   note_scan_end "$work/scan-end"
   click Tarnmoss "$IDC_NEXT"
   start=$(now)
-  poll 3600 run_over || fail "the wizard's run did not end"
+  poll 3600 run_over || die "the wizard's run did not end"
   end=$(now)
-  poll 10 test -s "$work/scan-end" || fail "the scan never deleted $scan_end_marker"
+  poll 10 test -s "$work/scan-end" || die "the scan never deleted $scan_end_marker"
   if [ -n "$watcher" ]; then
-    wait "$watcher" || fail "the log could not be watched"
+    wait "$watcher" || die "the log could not be watched"
     probe text Tarnmoss "$kCleaningLogBox" >"$work/wizard.log"
   fi
   echo "$(calc "$end - $start") $(calc "$end - $(cat "$work/scan-end")")"
@@ -68,7 +68,7 @@ tail -n +2 "$work/gaps" >"$work/pieces"
 box_seconds=$("$wine_run" "$prefix" "$build/log_box_cost.exe" --replay \
   "Z:${work//\//\\}\\wizard.log" "Z:${work//\//\\}\\pieces" | tr -d '\r' |
   awk '$1 == "total" { print $2 }')
-[ -n "$box_seconds" ] || fail "log_box_cost measured nothing"
+[ -n "$box_seconds" ] || die "log_box_cost measured nothing"
 limit=$(calc "$factor * $cli_seconds + $box_seconds")
 
 printf 'tarnmoss-cli clean: %.1f s\nlog box, the same lines in the same %d pieces: %.1f s\n' \
@@ -78,5 +78,5 @@ printf 'wizard cleaning run: %.1f s (limit %s x %.1f + %.1f = %.1f s)\n' \
 printf "from the scan's end to the summary: %.1f s\n" "$tail_seconds"
 printf 'longest time the log stood still during a run: %d ms (limit %d)\n' \
   "$longest_gap" "$gap_limit"
-[ "$(calc "$wizard_seconds <= $limit")" = 1 ] || fail "the wizard takes more than its limit"
-[ "$longest_gap" -le "$gap_limit" ] || fail "the log stood still for more than $gap_limit ms"
+[ "$(calc "$wizard_seconds <= $limit")" = 1 ] || die "the wizard takes more than its limit"
+[ "$longest_gap" -le "$gap_limit" ] || die "the log stood still for more than $gap_limit ms"

@@ -15,18 +15,18 @@ start_wizard_cleaning
 place_scan_end_marker
 note_scan_end "$work/scan-end"
 click Tarnmoss "$IDC_NEXT"
-poll 30 has_control Tarnmoss "$IDC_STOP" || fail "Next did not start the run"
+poll 30 has_control Tarnmoss "$IDC_STOP" || die "Next did not start the run"
 probe gaps Tarnmoss "$kCleaningLogBox" "$IDC_STOP" >"$work/gaps" &
 watcher=$!
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 xdotool key alt+space
-poll 10 probe menu Tarnmoss || fail "Alt+Space did not open the system menu"
+poll 10 probe menu Tarnmoss || die "Alt+Space did not open the system menu"
 summary_shown() { ! has_control Tarnmoss "$IDC_STOP"; }
-poll 3600 summary_shown || fail "the run did not end"
+poll 3600 summary_shown || die "the run did not end"
 summary=$(now)
-probe menu Tarnmoss || fail "the system menu closed before the summary showed"
-poll 10 test -s "$work/scan-end" || fail "the scan never deleted $scan_end_marker"
-wait "$watcher" || fail "the log could not be watched"
+probe menu Tarnmoss || die "the system menu closed before the summary showed"
+poll 10 test -s "$work/scan-end" || die "the scan never deleted $scan_end_marker"
+wait "$watcher" || die "the log could not be watched"
 printf "from the scan's end to the summary, the system menu open: %.1f s\n" \
   "$(calc "$summary - $(cat "$work/scan-end")")"
 printf 'longest time the log stood still during the run: %d ms\n' \
@@ -34,5 +34,5 @@ printf 'longest time the log stood still during the run: %d ms\n' \
 # A click beside the menu, on the header band, closes it.
 xdotool mousemove --window "$(find_window Tarnmoss)" 240 40 click 1
 menu_closed() { ! probe menu Tarnmoss; }
-poll 10 menu_closed || fail "a click beside the system menu left it open"
+poll 10 menu_closed || die "a click beside the system menu left it open"
 end_wizard

@@ -8,14 +8,14 @@ cli=${TARNMOSS_CLI:-$build/tarnmoss-cli.exe}
 exe=${TARNMOSS_WIZARD:-$build/Tarnmoss.exe}
 probe_exe=$build/tests/wizard/window_probe.exe
 prefix=$build/wineprefix
-# shellcheck source=../tests/wizard/outside_driver.sh
-source tests/wizard/outside_driver.sh
+# shellcheck source=../scripts/outside_driver.sh
+source scripts/outside_driver.sh
 for file in "$cli" "$exe" "$probe_exe" "$build/log_box_cost.exe"; do
-  [ -f "$file" ] || fail "$file is missing: build win64 first"
+  [ -f "$file" ] || die "$file is missing: build win64 first"
 done
 "$(dirname "$wine_run")/wine-gui-prefix" "$prefix"
 
-make_work_dir tarnmoss-bench
+make_scratch work tarnmoss-bench
 tree=$work/tree
 per_folder=1000
 for ((top = 0; top * per_folder < folders; top++)); do
@@ -45,7 +45,7 @@ scan_end_marker=""
 place_scan_end_marker() {
   local last
   last=$(grep -a $'^Examining folder:\t' "$work/cli.log" | tail -n1 | cut -f2 | tr -d '\r')
-  [ -n "$last" ] || fail "the command line's log names no folder"
+  [ -n "$last" ] || die "the command line's log names no folder"
   last=${last#Z:}
   scan_end_marker="${last//\\//}/.#.scan-end"
   : >"$scan_end_marker"
@@ -68,6 +68,6 @@ start_wizard_cleaning() {
 end_wizard() {
   local log_start
   log_start=$(probe text Tarnmoss "$kCleaningLogBox" | sed -n 1p)
-  [ "$log_start" = "Starting deleting of temporary files:" ] || fail "the wizard ran \"$log_start\""
+  [ "$log_start" = "Starting deleting of temporary files:" ] || die "the wizard ran \"$log_start\""
   quit_tarnmoss
 }

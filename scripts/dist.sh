@@ -17,8 +17,9 @@ rm -rf build/native-release/package
 (cd build/native-release && cpack -G DEB -B "$PWD/package" >/dev/null)
 mv build/native-release/package/tarnmoss-cli_"$version"_*.deb dist/
 
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+# shellcheck source=scratch.sh
+source scripts/scratch.sh
+make_scratch stage
 top=tarnmoss-$version
 for target in x86_64:win64 i686:win32; do
   arch=${target%:*} preset=${target#*:}

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Shared by the test scripts (sourced): a scratch folder that goes however the script ends, and
 # failed checks counted, so that one run shows every failure.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../scripts/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/scratch.sh"
+make_scratch work
 failures=0
 
 fail() {

@@ -4,16 +4,16 @@
 # Usage: end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX SCREENSHOT_PNG
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3 screenshot=$4
-# shellcheck source=outside_driver.sh
-source "$(dirname "$0")/outside_driver.sh"
+# shellcheck source=../../scripts/outside_driver.sh
+source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
 answer_quit_question() {  # BUTTON_ID
   ask_to_quit
   local text
   text=$(probe text Request 65535)
-  [ "$text" = "Quit Tarnmoss?" ] || fail "the question reads \"$text\""
+  [ "$text" = "Quit Tarnmoss?" ] || die "the question reads \"$text\""
   answer_request "$1"
-  poll 30 gone Request || fail "the question stayed after the answer"
+  poll 30 gone Request || die "the question stayed after the answer"
 }
 
 mkdir -p "$(dirname "$screenshot")"
@@ -21,10 +21,10 @@ start_tarnmoss "${screenshot%.png}.log"
 import -window "$(find_window Tarnmoss)" "$screenshot"
 
 answer_quit_question 7  # No
-running || fail "No ended the program"
-shown Tarnmoss || fail "No closed the window"
+running || die "No ended the program"
+shown Tarnmoss || die "No closed the window"
 
 answer_quit_question 6  # Yes
-poll 30 ended || fail "Yes left the program running"
+poll 30 ended || die "Yes left the program running"
 pid=""
 echo "Tarnmoss.exe: window shown, No kept it, Yes ended it; screenshot in $screenshot"

@@ -8,10 +8,10 @@
 # Usage: keyboard_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
-# shellcheck source=outside_driver.sh
-source "$(dirname "$0")/outside_driver.sh"
+# shellcheck source=../../scripts/outside_driver.sh
+source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
-make_work_dir tarnmoss-keys
+make_scratch work tarnmoss-keys
 make_moved_working_copy "$work"
 # Plain folders in the copy make the run last long enough to press Escape while it goes on.
 mkdir "$copy/many"
@@ -20,7 +20,7 @@ mkdir "$copy/many"
 operation_box=$IDC_OPERATION folder_box=$kFolderBox browse=$IDC_BROWSE new_box=$kNewBindingBox
 log_box=$kRebindingLogBox stop=$IDC_STOP back=$IDC_BACK exit_button=$IDC_EXIT
 expect_focus() {  # CONTROL_ID WHAT
-  poll 10 focus_is "$1" || fail "$2: the focus is on \"$(probe focus Tarnmoss)\", not on $1"
+  poll 10 focus_is "$1" || die "$2: the focus is on \"$(probe focus Tarnmoss)\", not on $1"
 }
 press() { xdotool key --delay 50 "$@"; }
 
@@ -33,10 +33,10 @@ expect_focus $folder_box "Tab on the first step"
 press Tab
 expect_focus $browse "Tab from the folder box"
 press Return
-poll 30 shown "Browse for Folder" || fail "Enter on Browse showed no folder browser"
+poll 30 shown "Browse for Folder" || die "Enter on Browse showed no folder browser"
 xdotool windowfocus --sync "$(find_window "Browse for Folder")"
 press Escape
-poll 30 gone "Browse for Folder" || fail "Escape left the folder browser open"
+poll 30 gone "Browse for Folder" || die "Escape left the folder browser open"
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 expect_focus $browse "the folder browser closed"
 press shift+Tab
@@ -44,20 +44,20 @@ expect_focus $folder_box "Shift+Tab from Browse"
 folder="Z:${copy//\//\\}"
 type_text "$folder"
 poll 10 text_is $folder_box "$folder" ||
-  fail "the folder box reads \"$(probe text Tarnmoss $folder_box)\""
+  die "the folder box reads \"$(probe text Tarnmoss $folder_box)\""
 press Return
-poll 30 has_control Tarnmoss $new_box || fail "Enter did not lead to the prepare step"
+poll 30 has_control Tarnmoss $new_box || die "Enter did not lead to the prepare step"
 expect_focus $new_box "the prepare step"
 # The proposal is selected: typing replaces it.
 type_text "$new_root"
 poll 10 text_is $new_box "$new_root" ||
-  fail "the new box reads \"$(probe text Tarnmoss $new_box)\""
+  die "the new box reads \"$(probe text Tarnmoss $new_box)\""
 press Return
-poll 30 has_control Tarnmoss $stop || fail "Enter did not start the run"
+poll 30 has_control Tarnmoss $stop || die "Enter did not start the run"
 press Escape
-has_control Tarnmoss $stop || fail "the run was over before Escape: it needs more folders"
-poll 120 log_finished $log_box || fail "the run did not finish"
-running || fail "Escape ended the wizard while the run went on"
+has_control Tarnmoss $stop || die "the run was over before Escape: it needs more folders"
+poll 120 log_finished $log_box || die "the run did not finish"
+running || die "Escape ended the wizard while the run went on"
 expect_focus $back "the end of the run"
 press Tab
 expect_focus $exit_button "Tab after the run"
@@ -68,13 +68,13 @@ clipboard_holds_log() {
   [ "$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')" = "$(probe text Tarnmoss $log_box)" ]
 }
 poll 10 clipboard_holds_log ||
-  fail "the clipboard holds \"$(xclip -o -selection clipboard 2>&1 | head -c 300)\", not the log"
+  die "the clipboard holds \"$(xclip -o -selection clipboard 2>&1 | head -c 300)\", not the log"
 press shift+Tab
 expect_focus $exit_button "Shift+Tab from the log box"
 press Return
-poll 30 shown Request || fail "Enter on Exit showed no question"
+poll 30 shown Request || die "Enter on Exit showed no question"
 answer_request 6  # Yes
-poll 30 ended || fail "Yes left the program running"
+poll 30 ended || die "Yes left the program running"
 pid=""
 
 expect_rebound_copy

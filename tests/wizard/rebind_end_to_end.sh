@@ -5,10 +5,10 @@
 # Usage: rebind_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX SCREENSHOT_DIR
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3 screenshots=$4
-# shellcheck source=outside_driver.sh
-source "$(dirname "$0")/outside_driver.sh"
+# shellcheck source=../../scripts/outside_driver.sh
+source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
-make_work_dir tarnmoss-e2e
+make_scratch work tarnmoss-e2e
 make_moved_working_copy "$work"
 
 # The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
@@ -18,13 +18,13 @@ start_tarnmoss
 type_into $folder_box "Z:${copy//\//\\}"
 screenshot "$screenshots/choose-operation.png"
 click Tarnmoss "$IDC_NEXT"
-poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
+poll 30 has_control Tarnmoss $new_box || die "Next did not lead to the prepare step"
 proposed=$(probe text Tarnmoss $new_box)
-[ "$proposed" = "$old_root" ] || fail "the prepare step proposes \"$proposed\""
+[ "$proposed" = "$old_root" ] || die "the prepare step proposes \"$proposed\""
 type_into $new_box "$new_root"
 screenshot "$screenshots/prepare.png"
 click Tarnmoss "$IDC_NEXT"
-poll 60 log_finished $log_box || fail "the run did not finish"
+poll 60 log_finished $log_box || die "the run did not finish"
 screenshot "$screenshots/run-log.png"
 quit_tarnmoss
 

@@ -5,12 +5,12 @@
 # Usage: script_glyphs_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX SCREENSHOT_DIR
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3 shots=$4
-# shellcheck source=outside_driver.sh
-source "$(dirname "$0")/outside_driver.sh"
+# shellcheck source=../../scripts/outside_driver.sh
+source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
 folder_box=$kFolderBox browse=$IDC_BROWSE
 latin=Hannibal cyrillic=Ганнибал greek=Αννίβας cjk=項目数据 other_cjk=文件夹名
-make_work_dir tarnmoss-glyphs
+make_scratch work tarnmoss-glyphs
 for name in "$latin" "$cyrillic" "$greek" "$cjk" "$other_cjk"; do mkdir "$work/$name"; done
 
 start_tarnmoss
@@ -21,7 +21,7 @@ ink() {  # NAME
   local xy x y shot=$shots/glyphs-$1.png
   type_into $folder_box "$1"
   xdotool key Tab
-  poll 10 focus_is $browse || fail "Tab did not leave the folder box"
+  poll 10 focus_is $browse || die "Tab did not leave the folder box"
   xy=$(probe center Tarnmoss $folder_box)
   x=${xy% *} y=${xy#* }
   mkdir -p "$shots"
@@ -39,15 +39,15 @@ other_cjk_ink=$(ink "$other_cjk")
 echo "ink boxes: Latin $latin_ink, Cyrillic $cyrillic_ink, Greek $greek_ink," \
   "CJK $cjk_ink and $other_cjk_ink"
 latin_height=$(height "$latin_ink")
-[ "$latin_height" -ge 6 ] || fail "the Latin name is $latin_height pixels tall"
+[ "$latin_height" -ge 6 ] || die "the Latin name is $latin_height pixels tall"
 for script in cyrillic greek cjk; do
   ink_box=${script}_ink
   script_height=$(height "${!ink_box}")
   # A fallback squeezed into the Latin font's size draws about two thirds as tall.
   [ $((script_height * 10)) -ge $((latin_height * 9)) ] ||
-    fail "the $script name is $script_height pixels tall, the Latin one $latin_height"
+    die "the $script name is $script_height pixels tall, the Latin one $latin_height"
 done
 compare -metric AE "$shots/glyphs-$cjk.png" "$shots/glyphs-$other_cjk.png" null: 2>/dev/null &&
-  fail "two different CJK names look the same: missing glyphs"
+  die "two different CJK names look the same: missing glyphs"
 quit_tarnmoss
 echo "Cyrillic and CJK names show as tall as Latin ones"

@@ -5,10 +5,10 @@
 # Usage: unicode_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
-# shellcheck source=outside_driver.sh
-source "$(dirname "$0")/outside_driver.sh"
+# shellcheck source=../../scripts/outside_driver.sh
+source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
-make_work_dir tarnmoss-e2e
+make_scratch work tarnmoss-e2e
 # The repository stays where its path is ASCII: a binding is written in the ANSI code page.
 make_moved_working_copy "$work" "$work/рабочая копия/модуль"
 
@@ -18,10 +18,10 @@ folder=$(windows_path "$copy")
 start_tarnmoss
 type_into $folder_box "$folder"
 click Tarnmoss "$IDC_NEXT"
-poll 30 has_control Tarnmoss $new_box || fail "Next did not lead to the prepare step"
+poll 30 has_control Tarnmoss $new_box || die "Next did not lead to the prepare step"
 type_into $new_box "$new_root"
 click Tarnmoss "$IDC_NEXT"
-poll 60 log_finished $log_box || fail "the run did not finish"
+poll 60 log_finished $log_box || die "the run did not finish"
 
 log=$(probe text Tarnmoss $log_box)
 for line in \
@@ -31,7 +31,7 @@ for line in \
   $'\tModified:\t'"$folder"'\src\CVS\root' \
   $'\tModified:\t'"$folder"'\src\lib\CVS\root' \
   $'\t3 files processed'; do
-  grep -qxF -- "$line" <<<"$log" || fail "the log has no line \"$line\"; it reads:"$'\n'"$log"
+  grep -qxF -- "$line" <<<"$log" || die "the log has no line \"$line\"; it reads:"$'\n'"$log"
 done
 quit_tarnmoss
 

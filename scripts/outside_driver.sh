@@ -1,32 +1,29 @@
 # Helpers for driving Tarnmoss.exe from outside Wine as a user would, with xdotool and the
 # window probe. Source it after setting: exe, probe_exe, prefix.
-wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine-run
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+wine_run=$scripts/wine-run
+# shellcheck source=scratch.sh
+source "$scripts/scratch.sh"
 # The controls' ids as shell variables, from where the wizard and the in-process tests take
 # them: IDC_EXIT=1002 ... (wizard/resource_ids.h), kFolderBox=3002 ... (page_ids.h).
 ids_from() {
   sed -n -e 's/^#define \(IDC_[A-Z_]*\) \([0-9]*\)$/\1=\2/p' \
     -e 's/^constexpr int \(k[A-Za-z]*\) = \([0-9]*\);$/\1=\2/p' "$@"
 }
-eval "$(ids_from "$(dirname "${BASH_SOURCE[0]}")/../../wizard/resource_ids.h" \
-  "$(dirname "${BASH_SOURCE[0]}")/page_ids.h")"
+eval "$(ids_from "$scripts/../wizard/resource_ids.h" "$scripts/../tests/wizard/page_ids.h")"
 export WINEDEBUG=-all
 
-fail() {
+# A step the script cannot go on without failed: it ends here.
+die() {
   echo "FAIL: $*" >&2
   exit 1
 }
-[ -n "${DISPLAY:-}" ] || fail "no X display: run this under xvfb-run"
+[ -n "${DISPLAY:-}" ] || die "no X display: run this under xvfb-run"
 
-# What a script leaves behind goes however it ends: the Tarnmoss.exe it started, its scratch
-# folder.
-pid="" work=""
-clean_up() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  # A subshell that started the program leaves the folder to the script.
-  [ -z "$work" ] || [ "$BASHPID" != "$$" ] || rm -rf "$work"
-}
-trap clean_up EXIT
-make_work_dir() { work=$(mktemp -d "/tmp/$1.XXXXXX"); }  # NAME
+# The Tarnmoss.exe a script started goes however it ends.
+pid=""
+stop_started() { [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; }
+at_exit stop_started
 
 # Retries the command every 0.2 s until it succeeds or the seconds have passed.
 poll() {
@@ -43,12 +40,12 @@ poll() {
 start_tarnmoss() {  # [LOG_FILE]
   # The window of a program that has just ended can stay on the display for a moment; this
   # program's window must not be taken for it.
-  poll 30 gone Tarnmoss || fail "a Tarnmoss window is already on the display"
+  poll 30 gone Tarnmoss || die "a Tarnmoss window is already on the display"
   "$wine_run" "$prefix" "$exe" >"${1:-/dev/null}" 2>&1 &
   pid=$!
   # A subshell does not inherit the script's trap.
-  trap clean_up EXIT
-  poll 90 shown Tarnmoss || fail "the Tarnmoss window did not appear"
+  trap run_at_exit EXIT
+  poll 90 shown Tarnmoss || die "the Tarnmoss window did not appear"
 }
 # A finished child stays a zombie until it is waited for.
 running() {
@@ -64,7 +61,7 @@ probe() { "$wine_run" "$prefix" "$probe_exe" "$@" | tr -d '\r'; }
 has_control() { probe center "$1" "$2" >/dev/null 2>&1; }
 click() {  # CAPTION CONTROL_ID
   local xy
-  xy=$(probe center "$1" "$2") || fail "no control $2 in the window \"$1\""
+  xy=$(probe center "$1" "$2") || die "no control $2 in the window \"$1\""
   # shellcheck disable=SC2086  # "x y" are two arguments
   xdotool mousemove $xy click 1
 }
@@ -79,7 +76,7 @@ type_into() {  # CONTROL_ID TEXT
     poll 10 text_is "$1" "$2" && return 0
     echo "attempt $attempt: control $1 reads \"$(probe text Tarnmoss "$1")\", not \"$2\"" >&2
   done
-  fail "control $1 does not take \"$2\""
+  die "control $1 does not take \"$2\""
 }
 # Types where the focus is. A character the keyboard map lacks is typed through a key that
 # xdotool maps to it for the moment; Wine needs a while to see each such mapping.
@@ -102,13 +99,13 @@ screenshot() {  # FILE
     import -window "$window" "$1"
     cmp -s "$1" "$previous" || { mv "$1" "$previous" && return 1; }
   }
-  poll 10 grab_again "$1" || fail "the window kept changing"
+  poll 10 grab_again "$1" || die "the window kept changing"
   rm -f "$previous"
 }
 # Exit, until its question "Quit Tarnmoss?" shows; Exit is out of reach until a run is over.
 ask_to_quit() {
   click Tarnmoss "$IDC_EXIT"
-  poll 30 shown Request || fail "Exit showed no question"
+  poll 30 shown Request || die "Exit showed no question"
 }
 answer_request() {  # BUTTON_ID
   # Keystrokes do not reach a message box on a bare X server; a click on its button does.
@@ -118,7 +115,7 @@ answer_request() {  # BUTTON_ID
 quit_tarnmoss() {
   ask_to_quit
   answer_request 6  # Yes
-  poll 30 ended || fail "Yes left the program running"
+  poll 30 ended || die "Yes left the program running"
   pid=""
 }
 
@@ -138,13 +135,13 @@ make_moved_working_copy() {  # WORK [COPY]
   (cd "$(dirname "$copy")" && cvs -Q -d "$old_root" checkout -d "$(basename "$copy")" proj)
   mv "$old_root" "$new_root"
   (cd "$copy" && ! cvs -Q update >/dev/null 2>&1) ||
-    fail "the copy still reaches its old repository"
+    die "the copy still reaches its old repository"
 }
 # Every Root file of the copy holds the new binding and "cvs update" works against it.
 expect_rebound_copy() {
   local root
   for root in "$copy"/CVS/Root "$copy"/src/CVS/Root "$copy"/src/lib/CVS/Root; do
-    [ "$(cat "$root")" = "$new_root" ] || fail "$root holds \"$(cat "$root")\""
+    [ "$(cat "$root")" = "$new_root" ] || die "$root holds \"$(cat "$root")\""
   done
-  (cd "$copy" && cvs -q update) || fail "cvs update fails against the new repository"
+  (cd "$copy" && cvs -q update) || die "cvs update fails against the new repository"
 }
