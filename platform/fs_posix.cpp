@@ -72,7 +72,8 @@ int OpenFolderAt(int at, const char* name, int extraFlags) {
 }
 
 // openat2 with RESOLVE_NO_XDEV, which refuses (EXDEV) to cross any mount, bind mounts included;
-// -1 with ENOSYS where the kernel has no openat2.
+// -1 with ENOSYS where the kernel has no openat2, or a sandbox refuses it (some answer EPERM,
+// which no open of a folder for reading gives otherwise).
 int OpenFolderBelow(int at, const char* name, std::uint64_t flags) {
   static std::atomic<bool> unsupported{false};
   if (unsupported.load(std::memory_order_relaxed)) {
@@ -83,7 +84,10 @@ int OpenFolderBelow(int at, const char* name, std::uint64_t flags) {
   how.flags = flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
   const int fd = static_cast<int>(syscall(SYS_openat2, at, name, &how, sizeof how));
-  if (fd < 0 && errno == ENOSYS) unsupported.store(true, std::memory_order_relaxed);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+    unsupported.store(true, std::memory_order_relaxed);
+    errno = ENOSYS;
+  }
   return fd;
 }
 
