@@ -9,9 +9,8 @@ namespace tarnmoss {
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.folder = StripTrailingSeparators(typed);
   // Opened afresh: the folder at the path now is the one the run will work on.
-  job.heldFolder = fs::Folder::Open(job.folder);
-  job.heldFolderPath = job.folder;
-  if (!job.heldFolder.IsOpen())
+  job.heldFolder = fs::Folder();
+  if (!HeldChosenFolder(job).IsOpen())
     return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
   if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
   const FirstLine own = ReadOwnBinding(job);

@@ -60,28 +60,30 @@ EntryKind KindOf(int folder, const char* name, unsigned char type) {
   return EntryKind::kFile;
 }
 
+// Opens a folder for listing, or, where one may pass through it but not list it, for reaching
+// its entries by name only (its listing then fails as it should).
+template <typename Open>
+int OpenListableOrPassable(Open open) {
+  const int fd = open(O_RDONLY);
+  return fd < 0 && errno == EACCES ? open(O_PATH) : fd;
+}
+
 int OpenFolderAt(int at, const char* name, int extraFlags) {
-  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
-#ifdef O_PATH
-  // A folder one may pass through but not list: its entries are still reachable by name,
-  // and listing it fails as it should.
-  if (fd < 0 && errno == EACCES)
-    return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
-#endif
-  return fd;
+  return OpenListableOrPassable(
+      [&](int mode) { return openat(at, name, mode | O_DIRECTORY | O_CLOEXEC | extraFlags); });
 }
 
 // openat2 with RESOLVE_NO_XDEV, which refuses (EXDEV) to cross any mount, bind mounts included;
 // -1 with ENOSYS where the kernel has no openat2, or a sandbox refuses it (some answer EPERM,
 // which no open of a folder for reading gives otherwise).
-int OpenFolderBelow(int at, const char* name, std::uint64_t flags) {
+int OpenFolderBelow(int at, const char* name, int mode) {
   static std::atomic<bool> unsupported{false};
   if (unsupported.load(std::memory_order_relaxed)) {
     errno = ENOSYS;
     return -1;
   }
   open_how how{};
-  how.flags = flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.flags = static_cast<std::uint64_t>(mode) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
   const int fd = static_cast<int>(syscall(SYS_openat2, at, name, &how, sizeof how));
   if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
@@ -93,8 +95,8 @@ int OpenFolderBelow(int at, const char* name, std::uint64_t flags) {
 
 // A subfolder that stays on its parent's mount; otherMount tells a mount point from a failure.
 int OpenChildFolder(int parent, const char* name, bool& otherMount) {
-  int fd = OpenFolderBelow(parent, name, O_RDONLY);
-  if (fd < 0 && errno == EACCES) fd = OpenFolderBelow(parent, name, O_PATH);
+  const int fd =
+      OpenListableOrPassable([&](int mode) { return OpenFolderBelow(parent, name, mode); });
   if (fd >= 0 || errno != ENOSYS) {
     otherMount = fd < 0 && errno == EXDEV;
     return fd;
