@@ -1,13 +1,26 @@
 #include "cli/arguments.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "engine/job_record.h"
 
 namespace tarnmoss::cli {
 
 namespace {
 
-enum Option : unsigned { kNoOptions = 0, kFromOption = 1, kDryRunOption = 2, kBackupsOption = 4 };
+enum Option : unsigned {
+  kNoOptions = 0,
+  kFromOption = 1,
+  kDryRunOption = 2,
+  kBackupsOption = 4,
+  kJobsOption = 8,
+};
+
+// More would hold more folders open ahead of the walk than any share rewards.
+constexpr int kMaxWalkThreads = 256;
 
 struct CommandForm {
   const char* name;
@@ -21,11 +34,12 @@ struct CommandForm {
 
 // One table serves the parser, the usage errors and the help text.
 constexpr std::array<CommandForm, 4> kCommandForms = {{
-    {"clean", CommandKind::kClean, kDryRunOption | kBackupsOption, "FOLDER", 1,
+    {"clean", CommandKind::kClean, kDryRunOption | kBackupsOption | kJobsOption, "FOLDER", 1,
      "delete every file under FOLDER whose name begins with \".#.\"\n"
      "      --cvs-backups  also the regular files CVS keeps after a merge,\n"
      "                     \".#NAME.REVISION\" (.#main.c.1.4); never an editor's lock link"},
-    {"rebind", CommandKind::kRebind, kDryRunOption | kFromOption, "FOLDER NEW_CVSROOT", 2,
+    {"rebind", CommandKind::kRebind, kDryRunOption | kFromOption | kJobsOption,
+     "FOLDER NEW_CVSROOT", 2,
      "rewrite every CVS/Root file under FOLDER that holds FOLDER's current\n"
      "      binding with NEW_CVSROOT, taken as typed; FOLDER's own Root file goes last,\n"
      "      and not after a stop or an error, so that running the same command again\n"
@@ -35,7 +49,7 @@ constexpr std::array<CommandForm, 4> kCommandForms = {{
      "      --from OLD_CVSROOT  replace OLD_CVSROOT (with or without a line end)\n"
      "                          instead; FOLDER need not be a working copy itself"},
     {"show", CommandKind::kShow, kNoOptions, "FOLDER", 1, "print FOLDER's current binding"},
-    {"survey", CommandKind::kSurvey, kNoOptions, "FOLDER", 1,
+    {"survey", CommandKind::kSurvey, kJobsOption, "FOLDER", 1,
      "list each distinct binding of the Root files under FOLDER, most frequent\n"
      "      first: how many Root files hold it, the binding (control characters\n"
      "      escaped, \\n its line end) and the first Root file holding it; changes nothing"},
@@ -46,12 +60,24 @@ std::string UsageLine(const CommandForm& form) {
   if (form.options & kDryRunOption) line += "[--dry-run] ";
   if (form.options & kBackupsOption) line += "[--cvs-backups] ";
   if (form.options & kFromOption) line += "[--from OLD_CVSROOT] ";
+  if (form.options & kJobsOption) line += "[--jobs N] ";
   return line + form.operands;
 }
 
+// A count of threads, in decimal digits only.
+std::optional<int> WalkThreads(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int threads = std::stoi(text);
+  if (threads < 1 || threads > kMaxWalkThreads) return std::nullopt;
+  return threads;
+}
+
 // Takes the options that stand before the operands; the rest are operands, taken as typed even
-// when they begin with "-" ("--" ends the options explicitly).
-bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Command& command) {
+// when they begin with "-" ("--" ends the options explicitly). A wrong value gets its own
+// message; a missing one leaves it empty for the usage line.
+bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Command& command,
+                 std::string& message) {
   std::size_t next = 0;
   while (next < args.size()) {
     const std::string& arg = args[next];
@@ -72,6 +98,18 @@ bool TakeOptions(const CommandForm& form, std::vector<std::string>& args, Comman
     } else if ((form.options & kFromOption) && arg.compare(0, 7, "--from=") == 0) {
       command.fromRoot = arg.substr(7);
       ++next;
+    } else if ((form.options & kJobsOption) &&
+               (arg == "--jobs" || arg.compare(0, 7, "--jobs=") == 0)) {
+      const bool joined = arg != "--jobs";
+      if (!joined && next + 1 >= args.size()) return false;
+      const std::string value = joined ? arg.substr(7) : args[next + 1];
+      command.walkThreads = WalkThreads(value);
+      if (!command.walkThreads) {
+        message = "--jobs takes a number of threads from 1 to " +
+                  std::to_string(kMaxWalkThreads) + ", not '" + value + "'";
+        return false;
+      }
+      next += joined ? 1 : 2;
     } else {
       break;
     }
@@ -99,8 +137,9 @@ bool ParseArguments(std::vector<std::string> args, Command& command, std::string
   for (const CommandForm& form : kCommandForms) {
     if (word != form.name) continue;
     args.erase(args.begin());
-    if (!TakeOptions(form, args, command) || static_cast<int>(args.size()) != form.operandCount) {
-      message = "usage: " + UsageLine(form);
+    if (!TakeOptions(form, args, command, message) ||
+        static_cast<int>(args.size()) != form.operandCount) {
+      if (message.empty()) message = "usage: " + UsageLine(form);
       return false;
     }
     command.kind = form.kind;
@@ -124,6 +163,12 @@ std::string HelpText() {
       "\nOptions:\n"
       "  --dry-run  change nothing; the log says what a run would do (\"Would delete:\",\n"
       "             \"Would modify:\"), with the same figures\n"
+      "  --jobs N   threads that make the walk's requests to the file system ahead of it,\n"
+      "             the walk's own included (default " +
+      std::to_string(kDefaultWalkThreads) +
+      "; 1 for none beside it): many requests\n"
+      "             in flight pay off on a network share or a cold disk; the log is the\n"
+      "             same with any number\n"
       "  --help     show this help\n"
       "  --version  show the version\n"
       "\nNo folder is entered through a symbolic link, junction or other reparse point\n"

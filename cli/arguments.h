@@ -19,6 +19,8 @@ struct Command {
   bool dryRun = false;
   // Cleaning only: CVS's own merge backups too.
   bool cvsBackups = false;
+  // Threads for the walk, when given; the engine's default otherwise.
+  std::optional<int> walkThreads;
 };
 
 // Fills the command from the arguments after the program's name; on a usage error returns

@@ -86,6 +86,7 @@ int RunJob(const Command& command) {
   job.currentRootNamed = command.fromRoot.has_value();
   job.dryRun = command.dryRun;
   job.cvsBackups = command.cvsBackups;
+  if (command.walkThreads) job.walkThreads = *command.walkThreads;
   if (command.kind == CommandKind::kRebind &&
       (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) || !CanWriteBinding(job.newRoot) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))

@@ -14,6 +14,9 @@ enum OperationKind : int {
   kCleanTempFiles = 1,
 };
 
+// Enough requests in flight to hide a share's wait on a machine with few cores.
+constexpr int kDefaultWalkThreads = 16;
+
 struct JobRecord {
   // The names CVS gives its administrative folder and the binding file in it. Compared with
   // names by the file system's rule (SameEntryName): without regard to case on Windows, exactly
@@ -54,6 +57,9 @@ struct JobRecord {
   bool dryRun = false;
   // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
   bool cvsBackups = false;
+  // Threads that make the walk's requests to the file system, its own included: 1 walks
+  // with none beside it.
+  int walkThreads = kDefaultWalkThreads;
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

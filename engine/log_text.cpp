@@ -55,7 +55,7 @@ void LogExamining(ProgressLog& log, const std::string& path) {
 
 void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path) {
   const VerdictForm& form = kVerdictForms[static_cast<std::size_t>(verdict)];
-  if (form.count != nullptr) ++(job.*form.count);
+  if (form.count != nullptr) log.AtTurn([&job, count = form.count] { ++(job.*count); });
   log.AppendVerdict(verdict, LineFor("\t", form.word, path));
 }
 

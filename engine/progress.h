@@ -1,6 +1,7 @@
 #pragma once
 // The two hooks through which a run reaches its user: a text sink and a message pump.
 
+#include <functional>
 #include <string>
 
 #include "engine/verdict.h"
@@ -15,6 +16,9 @@ class ProgressLog {
   // A line about one place in the tree, with its verdict, so that a sink can act on what the
   // line says without reading it; by default only the text is shown.
   virtual void AppendVerdict(Verdict /*verdict*/, const std::string& text) { Append(text); }
+  // Changes what the run counts together with the lines written so far: at once where lines
+  // are shown as written, later where a step's lines wait for their turn in the walk's order.
+  virtual void AtTurn(const std::function<void()>& change) { change(); }
 };
 
 class EventPump {

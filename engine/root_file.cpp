@@ -151,11 +151,11 @@ void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolde
   if (cvsFolder.IsOpen()) {
     // The spellings checkouts use are simply opened; the folder is listed only without them.
     for (const char* spelling : {"Root", "root"})
-      if (SameEntryName(spelling, job.rootFileName) && step(cvsFolder, spelling, path)) return;
+      if (SameEntryName(spelling, job.rootFileName) && step(log, cvsFolder, spelling, path)) return;
     const EntryLookup root = FindEntryName(cvsFolder, job.rootFileName, {});
     if (root.result == EntryLookup::Result::kAbsent) return;
     // Listed but not there to open (a link to nothing): an error, not a folder without a Root.
-    if (root.result == EntryLookup::Result::kFound && step(cvsFolder, root.name, path)) return;
+    if (root.result == EntryLookup::Result::kFound && step(log, cvsFolder, root.name, path)) return;
   }
   Report(job, log, Verdict::kError, path);
 }
@@ -163,9 +163,9 @@ void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolde
 void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
                      const std::string& cvsPath) {
   ForCvsRootFile(job, log, cvsFolder, cvsPath,
-                 [&job, &log](const fs::Folder& folder, const std::string& name,
-                              const std::string& path) {
-                   return RebindRootFile(job, log, folder, name, path);
+                 [&job](ProgressLog& stepLog, const fs::Folder& folder, const std::string& name,
+                        const std::string& path) {
+                   return RebindRootFile(job, stepLog, folder, name, path);
                  });
 }
 

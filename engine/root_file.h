@@ -51,8 +51,8 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
 
 // A step for a Root file by its name in an open folder; false, with nothing done, when no
 // file has the name.
-using RootFileStep =
-    std::function<bool(const fs::Folder& folder, const std::string& name, const std::string& path)>;
+using RootFileStep = std::function<bool(ProgressLog& log, const fs::Folder& folder,
+                                        const std::string& name, const std::string& path)>;
 
 // Hands the Root file of an opened CVS folder, found at the path, to the step; nothing when it
 // holds none. A CVS folder that could not be opened or listed is an error of its Root file.

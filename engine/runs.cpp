@@ -27,10 +27,10 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 
 }  // namespace
 
-WalkSteps CleaningSteps(JobRecord& job, ProgressLog& log) {
+WalkSteps CleaningSteps(JobRecord& job) {
   WalkSteps steps;
-  steps.tempFile = [&job, &log](const fs::Folder& folder, const std::string& name,
-                                const std::string& path) {
+  steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                          const std::string& path) {
     const bool deleted = job.dryRun || folder.RemoveFile(name);
     Report(job, log,
            !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted,
@@ -39,18 +39,17 @@ WalkSteps CleaningSteps(JobRecord& job, ProgressLog& log) {
   return steps;
 }
 
-WalkSteps RebindingSteps(JobRecord& job, ProgressLog& log,
-                         std::vector<HeldCvsFolder>* ownCvsFolders) {
+WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders) {
   WalkSteps steps;
-  steps.cvsFolder = [&job, &log, ownCvsFolders](fs::Folder cvs, const std::string& path,
-                                                bool inChosenFolder) {
+  steps.cvsFolder = [&job, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
+                                          const std::string& path, bool inChosenFolder) {
     if (inChosenFolder && ownCvsFolders != nullptr)
       ownCvsFolders->push_back({std::move(cvs), path});
     else
       RebindCvsFolder(job, log, cvs, path);
   };
-  steps.rootFile = [&job, &log](const fs::Folder& folder, const std::string& name,
-                                const std::string& path) {
+  steps.rootFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                          const std::string& path) {
     RebindRootFile(job, log, folder, name, path);
   };
   return steps;
@@ -61,7 +60,7 @@ void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan
   job.errorCount = 0;
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopFlag = false;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job, log));
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
@@ -78,7 +77,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   // whole tree is done it still names the old binding, so that running again finishes the job.
   std::vector<HeldCvsFolder> ownCvsFolders;
   ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder,
-             RebindingSteps(job, log, &ownCvsFolders));
+             RebindingSteps(job, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {

@@ -1,52 +1,36 @@
 #include "engine/scan.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "engine/held_lines.h"
 #include "engine/log_text.h"
 #include "engine/text.h"
+#include "engine/work_ahead.h"
 
 namespace tarnmoss {
 
 namespace {
 
-// One folder of the walk: held open while its entries are worked through. Its path is the
-// walk's one path cut to this length, so that a deep tree costs memory in its depth only.
-struct Level {
-  // Opened by the walk; the chosen folder is the caller's, held in `borrowed`.
-  fs::Folder owned;
-  const fs::Folder* borrowed = nullptr;
-  std::size_t pathLength = 0;
-  std::vector<fs::DirEntry> entries;
-  std::size_t next = 0;
-
-  const fs::Folder& folder() const { return borrowed != nullptr ? *borrowed : owned; }
-};
+// Listings, and separately changes, done ahead of the walk and not yet taken,
+// per thread: a few keep every thread busy while the walk takes one result
+// after another.
+constexpr std::size_t kAheadPerThread = 4;
 
 bool EndsWithEntryName(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          SameEntryName(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
-// Logs the folder and lists it; one that cannot be opened or listed is an error of the run.
-// The entries are read at once, so that only the folder's handle stays open below it.
-void Enter(JobRecord& job, ProgressLog& log, Level level, const std::string& path,
-           std::vector<Level>& levels) {
-  LogExamining(log, path);
-  level.pathLength = path.size();
-  if (!level.folder().List(level.entries)) {
-    Report(job, log, Verdict::kError, path);
-    return;
-  }
-  levels.push_back(std::move(level));
-}
-
 bool IsDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots: the copy of a
-// file CVS keeps when a merge changed it. An editor's lock (".#NAME") has no revision.
+// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots:
+// the copy of a file CVS keeps when a merge changed it. An editor's lock
+// (".#NAME") has no revision.
 bool IsCvsBackupName(std::string_view name) {
   if (name.compare(0, 2, ".#") != 0) return false;
   name.remove_prefix(2);
@@ -59,63 +43,290 @@ bool IsCvsBackupName(std::string_view name) {
   return numbers >= 2 && !name.empty();
 }
 
+// A folder the walk knows of: the chosen one, or a subfolder of one it has
+// listed.
+struct FolderNode : std::enable_shared_from_this<FolderNode> {
+  // Opened by the walk; the chosen folder is the caller's, held in `borrowed`.
+  fs::Folder owned;
+  const fs::Folder* borrowed = nullptr;
+  bool listed = false;
+  std::vector<fs::DirEntry> entries;
+  // With threads: by entry index, each subfolder the walk may enter, listed
+  // ahead of it.
+  std::vector<std::shared_ptr<FolderNode>> subfolders;
+  std::shared_ptr<WorkAhead::Errand> listing;
+
+  const fs::Folder& folder() const { return borrowed != nullptr ? *borrowed : owned; }
+};
+
+// What the walk does with an entry that it does not enter.
+enum class Act { kNone, kCvsFolder, kRootFile, kTempFile, kBackupIfRegular };
+
+// A change given to the threads for an entry of a folder the walk has entered.
+struct GivenAct {
+  std::size_t index = 0;
+  std::string path;
+  HeldLines lines;
+  std::shared_ptr<WorkAhead::Errand> errand;
+};
+
+// One folder of the walk, held open while its entries are worked through. Its
+// path is the walk's one path cut to this length, so that a deep tree costs
+// memory in its depth only.
+struct Level {
+  std::shared_ptr<FolderNode> node;
+  std::size_t pathLength = 0;
+  std::size_t next = 0;
+  // Changes given ahead, in entry order, from firstGiven on; entries before
+  // toGive were seen.
+  std::vector<std::unique_ptr<GivenAct>> given;
+  std::size_t firstGiven = 0;
+  std::size_t toGive = 0;
+};
+
+class Walk {
+ public:
+  Walk(JobRecord& job, ProgressLog& log, EventPump& pump, const WalkSteps& steps)
+      : job_(job),
+        log_(log),
+        pump_(pump),
+        steps_(steps),
+        aheadLimit_(kAheadPerThread * static_cast<std::size_t>(std::max(job.walkThreads, 1))),
+        pool_(std::max(job.walkThreads, 1) - 1, aheadLimit_) {}
+
+  void Run(const fs::Folder& top, std::string path);
+
+ private:
+  std::string FullPath(const fs::DirEntry& entry) const {
+    return path_ + fs::kSeparator + entry.name;
+  }
+  bool IsAdminFolder(const fs::DirEntry& entry) const {
+    return steps_.cvsFolder && SameEntryName(entry.name, job_.adminFolderName);
+  }
+  Act ActFor(const fs::DirEntry& entry) const;
+  void Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::string& name,
+          const std::string& path, bool inChosenFolder) const;
+  void TakeAct(Level& level, std::size_t index, Act act);
+  void GiveActs(Level& level);
+  void ListFolder(FolderNode& node, const FolderNode* parent, const std::string& name);
+  void GiveListings(FolderNode& node);
+  void EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index);
+  void EnterListed(std::shared_ptr<FolderNode> node);
+
+  JobRecord& job_;
+  ProgressLog& log_;
+  EventPump& pump_;
+  const WalkSteps& steps_;
+  // The path of the folder whose entries are worked through, and of each as it
+  // is reached.
+  std::string path_;
+  // An explicit stack: no depth the file system allows can overflow the
+  // machine's.
+  std::vector<Level> levels_;
+  const std::size_t aheadLimit_;
+  std::size_t actsAhead_ = 0;
+  // Last, so that it goes first: nothing it runs outlives what it works on.
+  WorkAhead pool_;
+};
+
+Act Walk::ActFor(const fs::DirEntry& entry) const {
+  switch (entry.kind) {
+    case fs::EntryKind::kFolderLink:
+      return Act::kNone;
+    case fs::EntryKind::kFolder:
+      return IsAdminFolder(entry) ? Act::kCvsFolder : Act::kNone;
+    case fs::EntryKind::kFile:
+      break;
+  }
+  if (steps_.rootFile && SameEntryName(entry.name, job_.rootFileName))
+    return EndsWithEntryName(FullPath(entry), job_.rootFileTail) ? Act::kRootFile : Act::kNone;
+  if (!steps_.tempFile) return Act::kNone;
+  if (entry.name.compare(0, job_.tempFilePrefix.size(), job_.tempFilePrefix) == 0)
+    return Act::kTempFile;
+  return job_.cvsBackups && IsCvsBackupName(entry.name) ? Act::kBackupIfRegular : Act::kNone;
+}
+
+void Walk::Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::string& name,
+              const std::string& path, bool inChosenFolder) const {
+  switch (act) {
+    case Act::kCvsFolder: {
+      fs::Folder cvs = folder.OpenChild(name);
+      if (cvs.IsOtherMount())
+        Report(job_, log, Verdict::kMountPointNotEntered, path);
+      else
+        steps_.cvsFolder(log, std::move(cvs), path, inChosenFolder);
+      break;
+    }
+    case Act::kRootFile:
+      steps_.rootFile(log, folder, name, path);
+      break;
+    case Act::kBackupIfRegular:
+      if (!folder.IsRegularFile(name)) break;
+      steps_.tempFile(log, folder, name, path);
+      break;
+    case Act::kTempFile:
+      steps_.tempFile(log, folder, name, path);
+      break;
+    case Act::kNone:
+      break;
+  }
+}
+
+// The change for the entry: taken from the threads when given ahead, else made
+// here.
+void Walk::TakeAct(Level& level, std::size_t index, Act act) {
+  if (level.firstGiven < level.given.size() && level.given[level.firstGiven]->index == index) {
+    GivenAct& given = *level.given[level.firstGiven];
+    pool_.Await(*given.errand);
+    given.lines.HandOn(log_);
+    level.given[level.firstGiven++].reset();
+    if (level.firstGiven == level.given.size()) {
+      level.given.clear();
+      level.firstGiven = 0;
+    }
+    --actsAhead_;
+    return;
+  }
+  const FolderNode& node = *level.node;
+  Do(act, log_, node.folder(), node.entries[index].name, FullPath(node.entries[index]),
+     levels_.size() == 1);
+}
+
+// Gives the threads the changes for the folder's next entries, as far as the
+// work ahead may go. The walk has entered the folder, so a stop no longer keeps
+// them from being made; the chosen folder's own are made in turn (its own Root
+// is the run's to keep for last).
+void Walk::GiveActs(Level& level) {
+  if (!pool_.HasThreads() || levels_.size() == 1) return;
+  level.toGive = std::max(level.toGive, level.next);
+  const std::shared_ptr<FolderNode>& node = level.node;
+  while (level.toGive < node->entries.size() && actsAhead_ < aheadLimit_) {
+    const std::size_t index = level.toGive++;
+    const fs::DirEntry& entry = node->entries[index];
+    const Act act = ActFor(entry);
+    if (act == Act::kNone) continue;
+    auto given = std::make_unique<GivenAct>();
+    given->index = index;
+    given->path = FullPath(entry);
+    given->errand =
+        std::make_shared<WorkAhead::Errand>([this, act, node, &entry, held = given.get()] {
+          Do(act, held->lines, node->folder(), entry.name, held->path, false);
+        });
+    pool_.Give(given->errand);
+    level.given.push_back(std::move(given));
+    ++actsAhead_;
+  }
+}
+
+// Opens the subfolder through its parent (the chosen folder is open already)
+// and lists it; with threads, gives them the listings of the subfolders the
+// walk may enter next.
+void Walk::ListFolder(FolderNode& node, const FolderNode* parent, const std::string& name) {
+  if (parent != nullptr) {
+    node.owned = parent->folder().OpenChild(name);
+    if (node.owned.IsOtherMount()) return;
+  }
+  // The entries are read at once, so that only the folder's handle stays open
+  // below it.
+  node.listed = node.folder().List(node.entries);
+  if (node.listed && pool_.HasThreads()) GiveListings(node);
+}
+
+void Walk::GiveListings(FolderNode& node) {
+  node.subfolders.resize(node.entries.size());
+  // The work holds the parent, and so its handle and the child, until it has
+  // run or is dropped.
+  const std::shared_ptr<FolderNode> parent = node.shared_from_this();
+  // Last first: the threads take the last given first, and the walk enters the
+  // first first.
+  for (std::size_t index = node.entries.size(); index-- > 0;) {
+    const fs::DirEntry& entry = node.entries[index];
+    if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
+    auto child = std::make_shared<FolderNode>();
+    child->listing =
+        std::make_shared<WorkAhead::Errand>([this, parent, child = child.get(), &entry] {
+          ListFolder(*child, parent.get(), entry.name);
+        });
+    node.subfolders[index] = child;
+    pool_.GiveListing(child->listing);
+  }
+}
+
+void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index) {
+  const std::string& name = parent->entries[index].name;
+  std::shared_ptr<FolderNode> child;
+  if (parent->subfolders.empty()) {
+    child = std::make_shared<FolderNode>();
+    ListFolder(*child, parent.get(), name);
+  } else {
+    // Taken, not shared: a node holding its subfolders' nodes would free a deep
+    // chain by recursion.
+    child = std::move(parent->subfolders[index]);
+    pool_.Await(*child->listing);
+    // A failure met ahead is met again in the walk's turn, as a walk without
+    // threads meets it: it may have passed (a folder made readable, the open
+    // files the work ahead held).
+    if (!child->listed && !child->owned.IsOtherMount()) ListFolder(*child, parent.get(), name);
+  }
+  if (child->owned.IsOtherMount()) {
+    Report(job_, log_, Verdict::kMountPointNotEntered, FullPath(parent->entries[index]));
+    return;
+  }
+  path_.append(1, fs::kSeparator).append(name);
+  EnterListed(std::move(child));
+}
+
+// Logs the folder; one that could not be opened or listed is an error of the
+// run.
+void Walk::EnterListed(std::shared_ptr<FolderNode> node) {
+  LogExamining(log_, path_);
+  if (!node->listed) {
+    Report(job_, log_, Verdict::kError, path_);
+    return;
+  }
+  Level level;
+  level.node = std::move(node);
+  level.pathLength = path_.size();
+  levels_.push_back(std::move(level));
+}
+
+void Walk::Run(const fs::Folder& top, std::string path) {
+  path_ = StripTrailingSeparators(std::move(path));
+  auto first = std::make_shared<FolderNode>();
+  first->borrowed = &top;
+  ListFolder(*first, nullptr, {});
+  EnterListed(std::move(first));
+  while (!levels_.empty()) {
+    Level& level = levels_.back();
+    if (level.next == level.node->entries.size()) {
+      levels_.pop_back();
+      continue;
+    }
+    path_.resize(level.pathLength);
+    GiveActs(level);
+    const std::size_t index = level.next++;
+    const fs::DirEntry& entry = level.node->entries[index];
+    pump_.Pump();
+    if (entry.kind == fs::EntryKind::kFolderLink) {
+      Report(job_, log_, Verdict::kLinkNotFollowed, FullPath(entry));
+      continue;
+    }
+    const Act act = ActFor(entry);
+    if (act != Act::kNone) {
+      TakeAct(level, index, act);
+    } else if (entry.kind == fs::EntryKind::kFolder && !job_.stopFlag) {
+      // A stop keeps every folder already entered going, but enters no more.
+      EnterSubfolder(level.node, index);
+    }
+  }
+}
+
 }  // namespace
 
 void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
                 std::string path, const WalkSteps& steps) {
   if (job.stopFlag) return;
-  path = StripTrailingSeparators(std::move(path));
-  // An explicit stack: no depth the file system allows can overflow the machine's.
-  std::vector<Level> levels;
-  Level first;
-  first.borrowed = &top;
-  Enter(job, log, std::move(first), path, levels);
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.entries.size()) {
-      levels.pop_back();
-      continue;
-    }
-    path.resize(level.pathLength);
-    fs::DirEntry& entry = level.entries[level.next++];
-    pump.Pump();
-    // Built only for the entries a line is written about: most files are passed over.
-    const auto fullPath = [&path, &entry] { return path + fs::kSeparator + entry.name; };
-    switch (entry.kind) {
-      case fs::EntryKind::kFolderLink:
-        Report(job, log, Verdict::kLinkNotFollowed, fullPath());
-        break;
-      case fs::EntryKind::kFolder: {
-        const bool admin = steps.cvsFolder && SameEntryName(entry.name, job.adminFolderName);
-        // A stop keeps every folder already entered going, but enters no more.
-        if (!admin && job.stopFlag) break;
-        fs::Folder child = level.folder().OpenChild(entry.name);
-        if (child.IsOtherMount()) {
-          Report(job, log, Verdict::kMountPointNotEntered, fullPath());
-        } else if (admin) {
-          steps.cvsFolder(std::move(child), fullPath(), levels.size() == 1);
-        } else {
-          path.append(1, fs::kSeparator).append(entry.name);
-          Level below;
-          below.owned = std::move(child);
-          Enter(job, log, std::move(below), path, levels);
-        }
-        break;
-      }
-      case fs::EntryKind::kFile:
-        if (steps.rootFile && SameEntryName(entry.name, job.rootFileName)) {
-          const std::string rootPath = fullPath();
-          if (EndsWithEntryName(rootPath, job.rootFileTail))
-            steps.rootFile(level.folder(), entry.name, rootPath);
-        } else if (steps.tempFile &&
-                   (entry.name.compare(0, job.tempFilePrefix.size(), job.tempFilePrefix) == 0 ||
-                    (job.cvsBackups && IsCvsBackupName(entry.name) &&
-                     level.folder().IsRegularFile(entry.name)))) {
-          steps.tempFile(level.folder(), entry.name, fullPath());
-        }
-        break;
-    }
-  }
+  Walk(job, log, pump, steps).Run(top, std::move(path));
 }
 
 }  // namespace tarnmoss

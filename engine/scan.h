@@ -10,14 +10,20 @@
 namespace tarnmoss {
 
 // A file the walk picked out, in the open folder that holds it, with its path for the log.
-using FileStep =
-    std::function<void(const fs::Folder& folder, const std::string& name, const std::string& path)>;
+using FileStep = std::function<void(ProgressLog& log, const fs::Folder& folder,
+                                    const std::string& name, const std::string& path)>;
 
 // What a run does with the places the walk picks out; the walk alone decides what they are.
+// With threads beside the walk, a step may run on one of them ahead of the walk, in a folder
+// the walk has entered: it then touches only what it is handed, and its lines and counts
+// (ProgressLog::AtTurn) go to the log it is given, which hands them on in the walk's order.
+// The steps for the chosen folder's own entries run on the walk's thread, in its order.
 struct WalkSteps {
   // A CVS administrative folder, opened but not entered; inChosenFolder when it is the chosen
   // folder's own. When unset, CVS folders are walked like any other.
-  std::function<void(fs::Folder cvs, const std::string& path, bool inChosenFolder)> cvsFolder;
+  std::function<void(ProgressLog& log, fs::Folder cvs, const std::string& path,
+                     bool inChosenFolder)>
+      cvsFolder;
   // A file named as a Root file whose path ends like one (a CVS folder's name and the file's).
   FileStep rootFile;
   // A temporary file: a name beginning with ".#.", or with the job's cvsBackups a regular file
@@ -26,9 +32,10 @@ struct WalkSteps {
 };
 
 // Walks the tree below the open folder at the path depth first, in pre-order, logging each
-// folder, and hands what it picks out to the steps. No folder is entered through a link or a mount, and every folder below the
-// first is reached through its parent's open handle. A stop (the job's stopFlag) keeps every
-// folder already entered going, but enters no more.
+// folder, and hands what it picks out to the steps. No folder is entered through a link or a
+// mount, and every folder below the first is reached through its parent's open handle. A stop
+// (the job's stopFlag) keeps every folder already entered going, but enters no more. The job's
+// walkThreads make its requests ahead of it; the log is the same with any number of them.
 void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
                 std::string path, const WalkSteps& steps);
 

@@ -25,22 +25,25 @@ std::vector<BindingCount> BindingTally::MostFrequentFirst() const {
 BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
   BindingTally tally;
   // Each Root file the walk hands over, read as a rebinding reads it and counted.
-  const RootFileStep count = [&tally](const fs::Folder& folder, const std::string& name,
-                                      const std::string& path) {
+  // Counted in the walk's order, so that each binding's first Root file is the walk's first.
+  const RootFileStep count = [&tally](ProgressLog& stepLog, const fs::Folder& folder,
+                                      const std::string& name, const std::string& path) {
     const FirstLine line = ReadFirstLine(folder, name, kMaxBindingLength);
     if (line.status == ReadStatus::kMissing) return false;
     if (line.status == ReadStatus::kRead)
-      tally.Add(line.text, path);
+      stepLog.AtTurn([&tally, text = line.text, path] { tally.Add(text, path); });
     else
-      tally.AddUnreadable();
+      stepLog.AtTurn([&tally] { tally.AddUnreadable(); });
     return true;
   };
   WalkSteps steps;
-  steps.cvsFolder = [&](fs::Folder cvs, const std::string& path, bool /*inChosenFolder*/) {
-    ForCvsRootFile(job, log, cvs, path, count);
+  steps.cvsFolder = [&job, &count](ProgressLog& stepLog, fs::Folder cvs, const std::string& path,
+                                   bool /*inChosenFolder*/) {
+    ForCvsRootFile(job, stepLog, cvs, path, count);
   };
-  steps.rootFile = [&count](const fs::Folder& folder, const std::string& name,
-                            const std::string& path) { count(folder, name, path); };
+  steps.rootFile = [&count](ProgressLog& stepLog, const fs::Folder& folder,
+                            const std::string& name,
+                            const std::string& path) { count(stepLog, folder, name, path); };
   job.errorCount = 0;
   job.stopFlag = false;
   ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);

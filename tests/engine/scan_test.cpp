@@ -51,7 +51,7 @@ int SearchedEntries(const std::string& folder) {
 void ScanAs(JobRecord& job, ProgressLog& log, EventPump& pump, OperationKind operation,
             const std::string& path) {
   ScanFolder(job, log, pump, fs::Folder::Open(StripTrailingSeparators(path)), path,
-             operation == kChangeRoot ? RebindingSteps(job, log) : CleaningSteps(job, log));
+             operation == kChangeRoot ? RebindingSteps(job) : CleaningSteps(job));
 }
 
 class ScanTest : public ::testing::Test {
