@@ -1,6 +1,5 @@
 #pragma once
-// The lines a step writes ahead of the walk, held until the walk reaches the
-// step's place.
+// The lines a step writes ahead of the walk, held until the walk reaches the step's place.
 
 #include <functional>
 #include <string>
@@ -15,8 +14,7 @@ class HeldLines : public ProgressLog {
   void Append(const std::string& text) override;
   void AppendVerdict(Verdict verdict, const std::string& text) override;
   void AtTurn(const std::function<void()>& change) override;
-  // Writes the held lines to the log and makes the held changes, in the order
-  // they came.
+  // Writes the held lines to the log and makes the held changes, in the order they came.
   void HandOn(ProgressLog& log);
 
  private:

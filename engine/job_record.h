@@ -2,6 +2,7 @@
 // Everything one run works on and everything the wizard collects for it.
 
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "platform/fs.h"
@@ -16,6 +17,9 @@ enum OperationKind : int {
 
 // Enough requests in flight to hide a share's wait on a machine with few cores.
 constexpr int kDefaultWalkThreads = 16;
+// A listing from a warm cache takes 5 to 50 microseconds on a busy machine; one from a cold disk
+// 100 and more, from a share thousands.
+constexpr std::chrono::microseconds kDefaultSlowRequest{75};
 
 struct JobRecord {
   // The names CVS gives its administrative folder and the binding file in it. Compared with
@@ -60,6 +64,9 @@ struct JobRecord {
   // Threads that make the walk's requests to the file system, its own included: 1 walks
   // with none beside it.
   int walkThreads = kDefaultWalkThreads;
+  // The walk hands its requests to those threads while most take this long or longer: on a
+  // warm cache a hand-over costs more than the request itself. With 0, always.
+  std::chrono::nanoseconds slowRequest = kDefaultSlowRequest;
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

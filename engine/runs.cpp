@@ -29,6 +29,7 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 
 WalkSteps CleaningSteps(JobRecord& job) {
   WalkSteps steps;
+  steps.tempFileOnlyLogs = job.dryRun;
   steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
                           const std::string& path) {
     const bool deleted = job.dryRun || folder.RemoveFile(name);

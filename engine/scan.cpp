@@ -7,6 +7,7 @@
 
 #include "engine/held_lines.h"
 #include "engine/log_text.h"
+#include "engine/request_pace.h"
 #include "engine/text.h"
 #include "engine/work_ahead.h"
 
@@ -14,9 +15,8 @@ namespace tarnmoss {
 
 namespace {
 
-// Listings, and separately changes, done ahead of the walk and not yet taken,
-// per thread: a few keep every thread busy while the walk takes one result
-// after another.
+// Listings, and separately changes, done ahead of the walk and not yet taken, per thread: a few
+// keep every thread busy while the walk takes one result after another.
 constexpr std::size_t kAheadPerThread = 4;
 
 bool EndsWithEntryName(const std::string& text, const std::string& tail) {
@@ -28,9 +28,8 @@ bool IsDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots:
-// the copy of a file CVS keeps when a merge changed it. An editor's lock
-// (".#NAME") has no revision.
+// ".#NAME.REVISION", REVISION being at least two numbers joined by single dots: the copy of a file
+// CVS keeps when a merge changed it. An editor's lock (".#NAME") has no revision.
 bool IsCvsBackupName(std::string_view name) {
   if (name.compare(0, 2, ".#") != 0) return false;
   name.remove_prefix(2);
@@ -43,16 +42,14 @@ bool IsCvsBackupName(std::string_view name) {
   return numbers >= 2 && !name.empty();
 }
 
-// A folder the walk knows of: the chosen one, or a subfolder of one it has
-// listed.
+// A folder the walk knows of: the chosen one, or a subfolder of one it has listed.
 struct FolderNode : std::enable_shared_from_this<FolderNode> {
   // Opened by the walk; the chosen folder is the caller's, held in `borrowed`.
   fs::Folder owned;
   const fs::Folder* borrowed = nullptr;
   bool listed = false;
   std::vector<fs::DirEntry> entries;
-  // With threads: by entry index, each subfolder the walk may enter, listed
-  // ahead of it.
+  // With threads: by entry index, each subfolder the walk may enter, listed ahead of it.
   std::vector<std::shared_ptr<FolderNode>> subfolders;
   std::shared_ptr<WorkAhead::Errand> listing;
 
@@ -70,15 +67,13 @@ struct GivenAct {
   std::shared_ptr<WorkAhead::Errand> errand;
 };
 
-// One folder of the walk, held open while its entries are worked through. Its
-// path is the walk's one path cut to this length, so that a deep tree costs
-// memory in its depth only.
+// One folder of the walk, held open while its entries are worked through. Its path is the walk's
+// one path cut to this length, so that a deep tree costs memory in its depth only.
 struct Level {
   std::shared_ptr<FolderNode> node;
   std::size_t pathLength = 0;
   std::size_t next = 0;
-  // Changes given ahead, in entry order, from firstGiven on; entries before
-  // toGive were seen.
+  // Changes given ahead, in entry order, from firstGiven on; entries before toGive were seen.
   std::vector<std::unique_ptr<GivenAct>> given;
   std::size_t firstGiven = 0;
   std::size_t toGive = 0;
@@ -104,6 +99,16 @@ class Walk {
     return steps_.cvsFolder && SameEntryName(entry.name, job_.adminFolderName);
   }
   Act ActFor(const fs::DirEntry& entry) const;
+  // A step that only writes its line costs less in turn than handed over.
+  bool AsksTheFileSystem(Act act) const {
+    return act != Act::kNone && !(act == Act::kTempFile && steps_.tempFileOnlyLogs);
+  }
+  // Work goes to the threads only while the file system is slow to answer.
+  bool WorkAheadPays() const { return pool_.HasThreads() && pace_.Slow(); }
+  // Does a request here, learning from its time whether work ahead pays.
+  template <typename Request>
+  void Timed(Request request);
+  void Await(WorkAhead::Errand& errand);
   void Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::string& name,
           const std::string& path, bool inChosenFolder) const;
   void TakeAct(Level& level, std::size_t index, Act act);
@@ -117,14 +122,13 @@ class Walk {
   ProgressLog& log_;
   EventPump& pump_;
   const WalkSteps& steps_;
-  // The path of the folder whose entries are worked through, and of each as it
-  // is reached.
+  // The path of the folder whose entries are worked through, and of each as it is reached.
   std::string path_;
-  // An explicit stack: no depth the file system allows can overflow the
-  // machine's.
+  // An explicit stack: no depth the file system allows can overflow the machine's.
   std::vector<Level> levels_;
   const std::size_t aheadLimit_;
   std::size_t actsAhead_ = 0;
+  RequestPace pace_{job_.slowRequest};
   // Last, so that it goes first: nothing it runs outlives what it works on.
   WorkAhead pool_;
 };
@@ -172,12 +176,11 @@ void Walk::Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::st
   }
 }
 
-// The change for the entry: taken from the threads when given ahead, else made
-// here.
+// The change for the entry: taken from the threads when given ahead, else made here.
 void Walk::TakeAct(Level& level, std::size_t index, Act act) {
   if (level.firstGiven < level.given.size() && level.given[level.firstGiven]->index == index) {
     GivenAct& given = *level.given[level.firstGiven];
-    pool_.Await(*given.errand);
+    Await(*given.errand);
     given.lines.HandOn(log_);
     level.given[level.firstGiven++].reset();
     if (level.firstGiven == level.given.size()) {
@@ -188,23 +191,42 @@ void Walk::TakeAct(Level& level, std::size_t index, Act act) {
     return;
   }
   const FolderNode& node = *level.node;
-  Do(act, log_, node.folder(), node.entries[index].name, FullPath(node.entries[index]),
-     levels_.size() == 1);
+  const auto actHere = [&] {
+    Do(act, log_, node.folder(), node.entries[index].name, FullPath(node.entries[index]),
+       levels_.size() == 1);
+  };
+  if (AsksTheFileSystem(act))
+    Timed(actHere);
+  else
+    actHere();
 }
 
-// Gives the threads the changes for the folder's next entries, as far as the
-// work ahead may go. The walk has entered the folder, so a stop no longer keeps
-// them from being made; the chosen folder's own are made in turn (its own Root
-// is the run's to keep for last).
+template <typename Request>
+void Walk::Timed(Request request) {
+  if (!pool_.HasThreads()) return request();
+  const auto start = std::chrono::steady_clock::now();
+  request();
+  pace_.Add(std::chrono::steady_clock::now() - start);
+}
+
+void Walk::Await(WorkAhead::Errand& errand) {
+  pool_.Await(errand);
+  pace_.Add(errand.took());
+}
+
+// Gives the threads the changes for the folder's next entries, as far as the work ahead may go. The
+// walk has entered the folder, so a stop no longer keeps them from being made; the chosen folder's
+// own are made in turn (its own Root is the run's to keep for last).
 void Walk::GiveActs(Level& level) {
-  if (!pool_.HasThreads() || levels_.size() == 1) return;
+  if (!WorkAheadPays() || levels_.size() == 1) return;
   level.toGive = std::max(level.toGive, level.next);
   const std::shared_ptr<FolderNode>& node = level.node;
+  WorkAhead::Errands errands;
   while (level.toGive < node->entries.size() && actsAhead_ < aheadLimit_) {
     const std::size_t index = level.toGive++;
     const fs::DirEntry& entry = node->entries[index];
     const Act act = ActFor(entry);
-    if (act == Act::kNone) continue;
+    if (!AsksTheFileSystem(act)) continue;
     auto given = std::make_unique<GivenAct>();
     given->index = index;
     given->path = FullPath(entry);
@@ -212,33 +234,31 @@ void Walk::GiveActs(Level& level) {
         std::make_shared<WorkAhead::Errand>([this, act, node, &entry, held = given.get()] {
           Do(act, held->lines, node->folder(), entry.name, held->path, false);
         });
-    pool_.Give(given->errand);
+    errands.push_back(given->errand);
     level.given.push_back(std::move(given));
     ++actsAhead_;
   }
+  if (!errands.empty()) pool_.Give(errands);
 }
 
-// Opens the subfolder through its parent (the chosen folder is open already)
-// and lists it; with threads, gives them the listings of the subfolders the
-// walk may enter next.
+// Opens the subfolder through its parent (the chosen folder is open already) and lists it; with
+// threads, gives them the listings of the subfolders the walk may enter next.
 void Walk::ListFolder(FolderNode& node, const FolderNode* parent, const std::string& name) {
   if (parent != nullptr) {
     node.owned = parent->folder().OpenChild(name);
     if (node.owned.IsOtherMount()) return;
   }
-  // The entries are read at once, so that only the folder's handle stays open
-  // below it.
+  // The entries are read at once, so that only the folder's handle stays open below it.
   node.listed = node.folder().List(node.entries);
-  if (node.listed && pool_.HasThreads()) GiveListings(node);
+  if (node.listed && WorkAheadPays()) GiveListings(node);
 }
 
 void Walk::GiveListings(FolderNode& node) {
   node.subfolders.resize(node.entries.size());
-  // The work holds the parent, and so its handle and the child, until it has
-  // run or is dropped.
+  // The work holds the parent, and so its handle and the child, until it has run or is dropped.
   const std::shared_ptr<FolderNode> parent = node.shared_from_this();
-  // Last first: the threads take the last given first, and the walk enters the
-  // first first.
+  WorkAhead::Errands errands;
+  // Last first: the threads take the last given first, and the walk enters the first first.
   for (std::size_t index = node.entries.size(); index-- > 0;) {
     const fs::DirEntry& entry = node.entries[index];
     if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
@@ -247,9 +267,10 @@ void Walk::GiveListings(FolderNode& node) {
         std::make_shared<WorkAhead::Errand>([this, parent, child = child.get(), &entry] {
           ListFolder(*child, parent.get(), entry.name);
         });
-    node.subfolders[index] = child;
-    pool_.GiveListing(child->listing);
+    errands.push_back(child->listing);
+    node.subfolders[index] = std::move(child);
   }
+  if (!errands.empty()) pool_.GiveListings(errands);
 }
 
 void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index) {
@@ -257,16 +278,15 @@ void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index)
   std::shared_ptr<FolderNode> child;
   if (parent->subfolders.empty()) {
     child = std::make_shared<FolderNode>();
-    ListFolder(*child, parent.get(), name);
+    Timed([&] { ListFolder(*child, parent.get(), name); });
   } else {
-    // Taken, not shared: a node holding its subfolders' nodes would free a deep
-    // chain by recursion.
+    // Taken, not shared: a node holding its subfolders' nodes would free a deep chain by recursion.
     child = std::move(parent->subfolders[index]);
-    pool_.Await(*child->listing);
-    // A failure met ahead is met again in the walk's turn, as a walk without
-    // threads meets it: it may have passed (a folder made readable, the open
-    // files the work ahead held).
-    if (!child->listed && !child->owned.IsOtherMount()) ListFolder(*child, parent.get(), name);
+    Await(*child->listing);
+    // A failure met ahead is met again in the walk's turn, as a walk without threads meets it: it
+    // may have passed (a folder made readable, the open files the work ahead held).
+    if (!child->listed && !child->owned.IsOtherMount())
+      Timed([&] { ListFolder(*child, parent.get(), name); });
   }
   if (child->owned.IsOtherMount()) {
     Report(job_, log_, Verdict::kMountPointNotEntered, FullPath(parent->entries[index]));
@@ -276,8 +296,7 @@ void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index)
   EnterListed(std::move(child));
 }
 
-// Logs the folder; one that could not be opened or listed is an error of the
-// run.
+// Logs the folder; one that could not be opened or listed is an error of the run.
 void Walk::EnterListed(std::shared_ptr<FolderNode> node) {
   LogExamining(log_, path_);
   if (!node->listed) {
@@ -294,7 +313,7 @@ void Walk::Run(const fs::Folder& top, std::string path) {
   path_ = StripTrailingSeparators(std::move(path));
   auto first = std::make_shared<FolderNode>();
   first->borrowed = &top;
-  ListFolder(*first, nullptr, {});
+  Timed([&] { ListFolder(*first, nullptr, {}); });
   EnterListed(std::move(first));
   while (!levels_.empty()) {
     Level& level = levels_.back();

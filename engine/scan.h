@@ -29,6 +29,8 @@ struct WalkSteps {
   // A temporary file: a name beginning with ".#.", or with the job's cvsBackups a regular file
   // named as CVS names the backups of a merge (".#main.c.1.4").
   FileStep tempFile;
+  // The temporary-file step only writes its line (a dry run): the walk does it in turn.
+  bool tempFileOnlyLogs = false;
 };
 
 // Walks the tree below the open folder at the path depth first, in pre-order, logging each

@@ -1,8 +1,17 @@
 #include "engine/work_ahead.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnmoss {
+
+namespace {
+
+// How often the walk gives way to the threads before it sleeps on an errand begun: on a warm
+// cache the errand ends within a few turns, and a sleep and a wake-up cost more than it.
+constexpr int kTurnsBeforeSleep = 64;
+
+}  // namespace
 
 WorkAhead::WorkAhead(int threads, std::size_t listingsAhead) : listingsAheadLimit_(listingsAhead) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
@@ -12,8 +21,7 @@ WorkAhead::~WorkAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
-    // An errand's work holds what it works on; dropped here, nothing is left
-    // holding it.
+    // An errand's work holds what it works on; dropped here, nothing is left holding it.
     for (const auto& errand : inOrder_) errand->work_ = nullptr;
     for (const auto& errand : listings_) errand->work_ = nullptr;
     inOrder_.clear();
@@ -23,32 +31,42 @@ WorkAhead::~WorkAhead() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkAhead::Give(const std::shared_ptr<Errand>& errand) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_) {
+void WorkAhead::Give(Errands& errands) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::shared_ptr<Errand>& errand : errands) {
+    if (closing_)
       errand->work_ = nullptr;
-      return;
-    }
-    inOrder_.push_back(errand);
+    else
+      inOrder_.push_back(std::move(errand));
   }
-  workGiven_.notify_one();
+  if (!closing_) WakeFor(errands.size());
+  errands.clear();
 }
 
-void WorkAhead::GiveListing(const std::shared_ptr<Errand>& errand) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_) {
+void WorkAhead::GiveListings(Errands& errands) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::shared_ptr<Errand>& errand : errands) {
+    if (closing_)
       errand->work_ = nullptr;
-      return;
-    }
-    listings_.push_back(errand);
-    if (listingsAhead_ >= listingsAheadLimit_) return;
+    else
+      listings_.push_back(std::move(errand));
   }
-  workGiven_.notify_one();
+  if (!closing_ && listingsAhead_ < listingsAheadLimit_)
+    WakeFor(std::min(errands.size(), listingsAheadLimit_ - listingsAhead_));
+  errands.clear();
+}
+
+void WorkAhead::WakeFor(std::size_t errands) {
+  for (std::size_t woken = 0; woken < std::min(errands, idle_); ++woken) workGiven_.notify_one();
 }
 
 void WorkAhead::Await(Errand& errand) {
+  if (errand.state_.load(std::memory_order_acquire) == Errand::State::kRunning) {
+    for (int turn = 0; turn < kTurnsBeforeSleep &&
+                       errand.state_.load(std::memory_order_acquire) == Errand::State::kRunning;
+         ++turn)
+      std::this_thread::yield();
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (errand.state_ == Errand::State::kWaiting) {
     // Still in its queue, where a thread passes it over once done.
@@ -63,7 +81,7 @@ void WorkAhead::Await(Errand& errand) {
   if (errand.counted_) {
     errand.counted_ = false;
     --listingsAhead_;
-    if (!listings_.empty()) workGiven_.notify_one();
+    if (!listings_.empty()) WakeFor(1);
   }
 }
 
@@ -75,7 +93,9 @@ void WorkAhead::Serve() {
     } else if (closing_) {
       return;
     } else {
+      ++idle_;
       workGiven_.wait(lock);
+      --idle_;
     }
   }
 }
@@ -103,11 +123,13 @@ void WorkAhead::Run(Errand& errand, std::unique_lock<std::mutex>& lock) {
   std::function<void()> work = std::move(errand.work_);
   errand.work_ = nullptr;
   lock.unlock();
+  const auto start = std::chrono::steady_clock::now();
   work();
+  errand.took_ = std::chrono::steady_clock::now() - start;
   // What the work held goes before the lock is taken again.
   work = nullptr;
   lock.lock();
-  errand.state_ = Errand::State::kDone;
+  errand.state_.store(Errand::State::kDone, std::memory_order_release);
   if (awaited_ == &errand) errandDone_.notify_one();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Threads that make a walk's requests to the file system ahead of it, so that
-// many are in flight where each one waits on a share or a cold disk; the walk
-// takes each result in its own order.
+// Threads that make a walk's requests to the file system ahead of it, so that many are in
+// flight where each one waits on a share or a cold disk; the walk takes each result in its own
+// order.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -16,25 +18,27 @@ namespace tarnmoss {
 
 class WorkAhead {
  public:
-  // A piece of work done once: by a thread of the pool, or by the walk if it
-  // needs it first.
+  // A piece of work done once: by a thread of the pool, or by the walk if it needs it first.
   class Errand {
    public:
     explicit Errand(std::function<void()> work) : work_(std::move(work)) {}
+    // How long the work took, once awaited.
+    std::chrono::nanoseconds took() const { return took_; }
 
    private:
     friend class WorkAhead;
     enum class State { kWaiting, kRunning, kDone };
     std::function<void()> work_;
-    State state_ = State::kWaiting;
-    // A listing a thread of the pool did, counted against the work ahead until
-    // awaited.
+    std::atomic<State> state_{State::kWaiting};
+    std::chrono::nanoseconds took_{0};
+    // A listing a thread of the pool did, counted against the work ahead until awaited.
     bool counted_ = false;
   };
+  using Errands = std::vector<std::shared_ptr<Errand>>;
 
-  // threads beside the walk's own; with none, the walk does every errand as it
-  // awaits it. listingsAhead bounds the listings done and not yet taken, and so
-  // the folders held open and the memory beyond the walk's own.
+  // threads beside the walk's own; with none, the walk does every errand as it awaits it.
+  // listingsAhead bounds the listings done and not yet taken, and so the folders held open and
+  // the memory beyond the walk's own.
   WorkAhead(int threads, std::size_t listingsAhead);
   // Drops the errands not begun and waits for those begun.
   ~WorkAhead();
@@ -42,11 +46,12 @@ class WorkAhead {
   WorkAhead& operator=(const WorkAhead&) = delete;
 
   bool HasThreads() const { return !threads_.empty(); }
-  // Done in the order given, before any listing: the walk needs them first.
-  void Give(const std::shared_ptr<Errand>& errand);
-  // A folder's listing; the last given is done first, as the walk enters a
-  // folder's first subfolder before its others.
-  void GiveListing(const std::shared_ptr<Errand>& errand);
+  // Done in the order given, before any listing: the walk needs them first. Taken from the
+  // vector, which is left empty.
+  void Give(Errands& errands);
+  // Folders' listings: the last given is done first, as the walk enters a folder's first
+  // subfolder before its others, so they are given last to first.
+  void GiveListings(Errands& errands);
   // Returns once the errand is done, doing it here when no thread has begun it.
   void Await(Errand& errand);
 
@@ -55,14 +60,17 @@ class WorkAhead {
   // Under the lock: the next errand a thread may begin, or null.
   std::shared_ptr<Errand> NextForThread();
   void Run(Errand& errand, std::unique_lock<std::mutex>& lock);
+  // Under the lock: wakes as many idle threads as there is work for them, and no more.
+  void WakeFor(std::size_t errands);
 
   std::mutex mutex_;
   std::condition_variable workGiven_;
   std::condition_variable errandDone_;
   std::deque<std::shared_ptr<Errand>> inOrder_;
-  std::vector<std::shared_ptr<Errand>> listings_;
+  Errands listings_;
   std::size_t listingsAhead_ = 0;
   const std::size_t listingsAheadLimit_;
+  std::size_t idle_ = 0;
   Errand* awaited_ = nullptr;
   bool closing_ = false;
   std::vector<std::thread> threads_;
