@@ -163,12 +163,13 @@ std::string HelpText() {
       "\nOptions:\n"
       "  --dry-run  change nothing; the log says what a run would do (\"Would delete:\",\n"
       "             \"Would modify:\"), with the same figures\n"
-      "  --jobs N   threads that make the walk's requests to the file system ahead of it,\n"
-      "             the walk's own included (default " +
+      "  --jobs N   N threads make the walk's requests to the file system, ahead of it\n"
+      "             (1: the walk alone). Many requests in flight pay off on a network\n"
+      "             share or a cold disk. Without it, " +
       std::to_string(kDefaultWalkThreads) +
-      "; 1 for none beside it): many requests\n"
-      "             in flight pay off on a network share or a cold disk; the log is the\n"
-      "             same with any number\n"
+      " threads do while the file system\n"
+      "             is slow to answer, and the walk alone while it answers from memory.\n"
+      "             The log is the same either way\n"
       "  --help     show this help\n"
       "  --version  show the version\n"
       "\nNo folder is entered through a symbolic link, junction or other reparse point\n"

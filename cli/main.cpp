@@ -1,5 +1,6 @@
 // tarnmoss-cli: the working-copy engine with its log on standard output.
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -86,7 +87,11 @@ int RunJob(const Command& command) {
   job.currentRootNamed = command.fromRoot.has_value();
   job.dryRun = command.dryRun;
   job.cvsBackups = command.cvsBackups;
-  if (command.walkThreads) job.walkThreads = *command.walkThreads;
+  if (command.walkThreads) {
+    // Threads asked for work whatever the file system's pace.
+    job.walkThreads = *command.walkThreads;
+    job.slowRequest = std::chrono::nanoseconds(0);
+  }
   if (command.kind == CommandKind::kRebind &&
       (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) || !CanWriteBinding(job.newRoot) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
