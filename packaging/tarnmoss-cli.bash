@@ -2,7 +2,7 @@
 # Bash completion for tarnmoss-cli (installed as usr/share/bash-completion/completions/
 # tarnmoss-cli, where bash-completion loads it from): the commands, each command's options, and
 # folders for FOLDER. Options stand before the operands and "--" ends them, as the program
-# takes them; a CVSROOT is typed, not completed.
+# takes them; a CVSROOT or a number of threads is typed, not completed.
 
 _tarnmoss_cli() {
   # shellcheck disable=SC2034  # split is set by _init_completion -s
@@ -21,15 +21,18 @@ _tarnmoss_cli() {
 
   local options
   case ${words[1]} in
-    clean) options='--dry-run --cvs-backups' ;;
-    rebind) options='--dry-run --from' ;;
-    show | survey) options='' ;;
+    clean) options='--dry-run --cvs-backups --jobs' ;;
+    rebind) options='--dry-run --from --jobs' ;;
+    survey) options='--jobs' ;;
+    show) options='' ;;
     *) return ;;
   esac
-  [[ $prev == --from && " $options " == *' --from '* ]] && return
+  # An option's value, the next word or after "=", is typed.
+  local valued=' --from --jobs '
+  [[ " $options " == *" $prev "* && $valued == *" $prev "* ]] && return
 
   # The words before the cursor: options while they last, then operands.
-  local given=' ' taking_options=true operand=0 i word
+  local given=' ' taking_options=true operand=0 i word name
   for ((i = 2; i < cword; i++)); do
     word=${words[i]}
     if $taking_options; then
@@ -37,9 +40,10 @@ _tarnmoss_cli() {
         taking_options=false
         continue
       fi
-      if [[ " $options " == *" ${word%%=*} "* && ($word != *=* || $word == --from=*) ]]; then
-        given+="${word%%=*} "
-        [[ $word == --from ]] && ((i++))
+      name=${word%%=*}
+      if [[ " $options " == *" $name "* && ($word == "$name" || $valued == *" $name "*) ]]; then
+        given+="$name "
+        [[ $valued == *" $word "* ]] && ((i++))
         continue
       fi
       taking_options=false

@@ -37,17 +37,34 @@ check_case "no arguments" 2 exact "" "tarnmoss-cli: missing command"$'\n'"$try_h
 check_case "unknown command" 2 exact "" "tarnmoss-cli: unknown command 'frob'"$'\n'"$try_help"$'\n' frob
 check_case "unknown option" 2 exact "" "tarnmoss-cli: unknown option '-x'"$'\n'"$try_help"$'\n' -x
 check_case "clean without folder" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER"$'\n'"$try_help"$'\n' clean
+  "tarnmoss-cli: usage: tarnmoss-cli clean [--dry-run] [--cvs-backups] [--jobs N] FOLDER"$'\n'"$try_help"$'\n' clean
 check_case "show with two folders" 2 exact "" \
   "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
 check_case "rebind without new binding" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
+  "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
 check_case "version" 0 exact "tarnmoss-cli ${TARNMOSS_VERSION:?set by the build}"$'\n' "" --version
 check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
-  tarnmoss-cli clean [--dry-run] [--cvs-backups] FOLDER
-  tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] FOLDER NEW_CVSROOT
+  tarnmoss-cli clean [--dry-run] [--cvs-backups] [--jobs N] FOLDER
+  tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT
   tarnmoss-cli show FOLDER
-  tarnmoss-cli survey FOLDER" "" --help
+  tarnmoss-cli survey [--jobs N] FOLDER" "" --help
+# A number of threads from 1 to 256, given as the next word or after "=", is checked before the
+# folder: each of these folders exists.
+refused="tarnmoss-cli: --jobs takes a number of threads from 1 to 256, not"
+check_case "--jobs 0" 2 exact "" "$refused '0'"$'\n'"$try_help"$'\n' clean --jobs 0 "$work"
+check_case "--jobs=257" 2 exact "" "$refused '257'"$'\n'"$try_help"$'\n' \
+  rebind --jobs=257 "$work" NEW
+check_case "--jobs -1" 2 exact "" "$refused '-1'"$'\n'"$try_help"$'\n' survey --jobs -1 "$work"
+check_case "--jobs abc" 2 exact "" "$refused 'abc'"$'\n'"$try_help"$'\n' \
+  clean --dry-run --jobs abc "$work"
+check_case "--jobs=" 2 exact "" "$refused ''"$'\n'"$try_help"$'\n' survey --jobs= "$work"
+check_case "--jobs without its number" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli survey [--jobs N] FOLDER"$'\n'"$try_help"$'\n' survey --jobs
+check_case "--jobs after the folder" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli survey [--jobs N] FOLDER"$'\n'"$try_help"$'\n' \
+  survey "$work" --jobs 2
+check_case "show takes no --jobs" 2 exact "" \
+  "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show --jobs 2 "$work"
 
 # --- checks before a run ------------------------------------------------------------------
 
@@ -219,5 +236,57 @@ for binding in "${unreadable_bindings[@]}"; do
     rebind "$(hp "$broken")" "$binding"
 done
 expect_file "$broken/CVS/Root" "$old"$'\n'
+
+# --- threads for the walk ---------------------------------------------------------------
+
+# The log, its order included, and its figures are the same with any number of threads: runs
+# with --jobs are held against runs without it over the same tree.
+threads=$work/threads
+for top in a b c; do
+  for sub in x y; do
+    put "$threads/$top/$sub/CVS/Root" "$old"$'\n'
+    put "$threads/$top/$sub/.#.f.c.1.2" ""
+    put "$threads/$top/$sub/f.c" "int f;"
+    put "$threads/$top/$sub/deep/CVS/Root" ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
+  done
+done
+put "$threads/CVS/Root" "$old"$'\n'
+check_case "survey of the tree for threads" 0 lines \
+  "13 Root files, 2 bindings, 0 Root files unreadable, 0 errors" "" survey "$(hp "$threads")"
+survey_log=$out
+check_case "clean --dry-run of the tree for threads" 0 lines "${T}6 files deleted
+${T}0 errors" "" clean --dry-run "$(hp "$threads")"
+clean_log=$out
+check_case "rebind --dry-run of the tree for threads" 0 lines "${T}7 files processed
+${T}6 files skipped
+${T}0 errors" "" rebind --dry-run "$(hp "$threads")" "$new"
+rebind_log=$out
+for jobs in "--jobs 1" --jobs=8 "--jobs 256"; do
+  read -ra jobs_args <<<"$jobs"
+  check_case "survey $jobs" 0 exact "$survey_log" "" survey "${jobs_args[@]}" "$(hp "$threads")"
+  check_case "clean --dry-run $jobs" 0 exact "$clean_log" "" \
+    clean --dry-run "${jobs_args[@]}" "$(hp "$threads")"
+  check_case "rebind --dry-run $jobs" 0 exact "$rebind_log" "" \
+    rebind --dry-run "${jobs_args[@]}" "$(hp "$threads")" "$new"
+done
+
+# Real runs log what the dry runs said they would do, in the same order.
+real_log() {  # DRY_RUN_LOG WOULD DONE
+  local log=${1#"Dry run: nothing is changed on disk."$'\n'}
+  printf '%s' "${log//$'\t'"$2"$'\t'/$'\t'"$3"$'\t'}"
+}
+check_case "clean --jobs 1" 0 exact "$(real_log "$clean_log" "Would delete:" "Deleted:")" "" \
+  clean --jobs 1 "$(hp "$threads")"
+[ -z "$(find "$threads" -name '.#.*')" ] || fail "clean --jobs 1 left temporary files"
+check_case "rebind --jobs=8" 0 exact "$(real_log "$rebind_log" "Would modify:" "Modified:")" "" \
+  rebind --jobs=8 "$(hp "$threads")" "$new"
+for top in a b c; do
+  for sub in x y; do
+    expect_file "$threads/$top/$sub/CVS/Root" "$new"
+    expect_file "$threads/$top/$sub/deep/CVS/Root" \
+      ":pserver:anonymous@other.example.org:/cvsroot"$'\n'
+  done
+done
+expect_file "$threads/CVS/Root" "$new"
 
 finish

@@ -56,7 +56,7 @@ mkdir -p "$tree"/{alpha/inner,"beta dir",beta2,-odd,x:y}
 touch "$tree/bravo.txt" "$tree/beta.txt"
 
 # A command line typed up to the cursor, then what it offers: folders for FOLDER (never files),
-# options only before the operands and each once, nothing for a CVSROOT.
+# options only before the operands and each once, nothing for a CVSROOT or a number of threads.
 while IFS='|' read -r line words; do
   IFS=, read -ra words <<<"$words"
   expect_offered "$line" "${words[@]}"
@@ -68,22 +68,41 @@ tarnmoss-cli clean |-odd,alpha,beta dir,beta2,x:y
 tarnmoss-cli clean b|beta dir,beta2
 tarnmoss-cli clean alpha/|alpha/inner
 tarnmoss-cli clean x:|y
-tarnmoss-cli clean -|--cvs-backups,--dry-run
-tarnmoss-cli clean --dry-run -|--cvs-backups
+tarnmoss-cli clean -|--cvs-backups,--dry-run,--jobs
+tarnmoss-cli clean --dry-run -|--cvs-backups,--jobs
+tarnmoss-cli clean --jobs |
+tarnmoss-cli clean --jobs=|
+tarnmoss-cli clean --jobs -|
+tarnmoss-cli clean --jobs 4 |-odd,alpha,beta dir,beta2,x:y
+tarnmoss-cli clean --jobs 4 -|--cvs-backups,--dry-run
+tarnmoss-cli clean --jobs=4 --dry-run -|--cvs-backups
+tarnmoss-cli clean --dry-run --jobs 4 --cvs-backups -|
 tarnmoss-cli clean --cvs-backups --dry-run a|alpha
 tarnmoss-cli clean -- -|-odd
 tarnmoss-cli clean alpha |
 tarnmoss-cli clean alpha -|
-tarnmoss-cli rebind -|--dry-run,--from
+tarnmoss-cli rebind -|--dry-run,--from,--jobs
 tarnmoss-cli rebind --from |
 tarnmoss-cli rebind --from=|
 tarnmoss-cli rebind --from :ext:me@host:/cvs b|beta dir,beta2
-tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run
-tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|
+tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run,--jobs
+tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|--jobs
+tarnmoss-cli rebind --jobs 2 --from |
+tarnmoss-cli rebind --from :ext:me@host:/cvs --jobs |
+tarnmoss-cli rebind --jobs 2 --dry-run --from :ext:me@host:/cvs -|
+tarnmoss-cli rebind --jobs=2 a|alpha
 tarnmoss-cli rebind alpha |
 tarnmoss-cli rebind alpha :pserver:me@host:/cvs |
 tarnmoss-cli show -|-odd
+tarnmoss-cli show --j|
 tarnmoss-cli show --dry-run |
+tarnmoss-cli show --jobs |
+tarnmoss-cli survey -|--jobs
+tarnmoss-cli survey --jobs |
+tarnmoss-cli survey --jobs 4 |-odd,alpha,beta dir,beta2,x:y
+tarnmoss-cli survey --jobs 4 -|
+tarnmoss-cli survey --jobs=4 a|alpha
+tarnmoss-cli survey -- -|-odd
 tarnmoss-cli survey a|alpha
 tarnmoss-cli survey alpha |
 tarnmoss-cli --help |
