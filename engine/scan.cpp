@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,42 +44,71 @@ bool IsCvsBackupName(std::string_view name) {
   return numbers >= 2 && !name.empty();
 }
 
+// What the walk does with an entry that it does not enter.
+enum class Act { kNone, kCvsFolder, kRootFile, kTempFile, kBackupIfRegular };
+
+// A step given to the threads for an entry, its lines held until the walk reaches the entry.
+struct GivenAct {
+  std::size_t index = 0;
+  std::string path;
+  HeldLines lines;
+  // Given in a folder the walk had entered, and counted against the work ahead.
+  bool entered = false;
+  std::shared_ptr<WorkAhead::Errand> errand;
+};
+
 // A folder the walk knows of: the chosen one, or a subfolder of one it has listed.
 struct FolderNode : std::enable_shared_from_this<FolderNode> {
   // Opened by the walk; the chosen folder is the caller's, held in `borrowed`.
   fs::Folder owned;
   const fs::Folder* borrowed = nullptr;
+  // Where it is: the chosen folder's path, or its parent and its name there. The parent is not
+  // held, so that a folder the walk can no longer reach lets go of those listed below it.
+  std::string chosenPath;
+  std::weak_ptr<FolderNode> parent;
+  const std::string* name = nullptr;
   bool listed = false;
   std::vector<fs::DirEntry> entries;
   // With threads: by entry index, each subfolder the walk may enter, listed ahead of it.
   std::vector<std::shared_ptr<FolderNode>> subfolders;
   std::shared_ptr<WorkAhead::Errand> listing;
+  // Steps handed to the threads, in entry order from firstGiven on; entries before toGive have
+  // been looked at.
+  std::vector<std::unique_ptr<GivenAct>> given;
+  std::size_t firstGiven = 0;
+  std::size_t toGive = 0;
 
   const fs::Folder& folder() const { return borrowed != nullptr ? *borrowed : owned; }
 };
 
-// What the walk does with an entry that it does not enter.
-enum class Act { kNone, kCvsFolder, kRootFile, kTempFile, kBackupIfRegular };
-
-// A change given to the threads for an entry of a folder the walk has entered.
-struct GivenAct {
-  std::size_t index = 0;
-  std::string path;
-  HeldLines lines;
-  std::shared_ptr<WorkAhead::Errand> errand;
-};
-
-// One folder of the walk, held open while its entries are worked through. Its path is the walk's
-// one path cut to this length, so that a deep tree costs memory in its depth only.
+// One folder of the walk, held open while its entries are worked through. Its path is the
+// walk's one path cut to this length, so that a deep tree costs memory in its depth only.
 struct Level {
   std::shared_ptr<FolderNode> node;
   std::size_t pathLength = 0;
   std::size_t next = 0;
-  // Changes given ahead, in entry order, from firstGiven on; entries before toGive were seen.
-  std::vector<std::unique_ptr<GivenAct>> given;
-  std::size_t firstGiven = 0;
-  std::size_t toGive = 0;
 };
+
+// The path of a folder listed ahead of the walk; none when the walk can no longer reach it.
+std::optional<std::string> PathOf(const FolderNode& node) {
+  std::vector<std::shared_ptr<const FolderNode>> above;
+  const FolderNode* at = &node;
+  std::size_t length = 0;
+  while (at->name != nullptr) {
+    std::shared_ptr<const FolderNode> parent = at->parent.lock();
+    if (!parent) return std::nullopt;
+    length += at->name->size() + 1;
+    above.push_back(parent);
+    at = parent.get();
+  }
+  std::string path;
+  path.reserve(at->chosenPath.size() + length);
+  path = at->chosenPath;
+  // Each held parent keeps the name of the folder below it.
+  for (std::size_t level = above.size(); level-- > 0;)
+    path.append(1, fs::kSeparator).append(level == 0 ? *node.name : *above[level - 1]->name);
+  return path;
+}
 
 class Walk {
  public:
@@ -92,13 +123,10 @@ class Walk {
   void Run(const fs::Folder& top, std::string path);
 
  private:
-  std::string FullPath(const fs::DirEntry& entry) const {
-    return path_ + fs::kSeparator + entry.name;
-  }
   bool IsAdminFolder(const fs::DirEntry& entry) const {
     return steps_.cvsFolder && SameEntryName(entry.name, job_.adminFolderName);
   }
-  Act ActFor(const fs::DirEntry& entry) const;
+  Act ActFor(const fs::DirEntry& entry, const std::string& folderPath) const;
   // A step that only writes its line costs less in turn than handed over.
   bool AsksTheFileSystem(Act act) const {
     return act != Act::kNone && !(act == Act::kTempFile && steps_.tempFileOnlyLogs);
@@ -111,9 +139,9 @@ class Walk {
   void Await(WorkAhead::Errand& errand);
   void Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::string& name,
           const std::string& path, bool inChosenFolder) const;
-  void TakeAct(Level& level, std::size_t index, Act act);
-  void GiveActs(Level& level);
-  void ListFolder(FolderNode& node, const FolderNode* parent, const std::string& name);
+  void TakeAct(FolderNode& node, std::size_t index, Act act);
+  void GiveActs(FolderNode& node, const std::string& folderPath, std::size_t from, bool entered);
+  void ListFolder(FolderNode& node);
   void GiveListings(FolderNode& node);
   void EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index);
   void EnterListed(std::shared_ptr<FolderNode> node);
@@ -127,13 +155,14 @@ class Walk {
   // An explicit stack: no depth the file system allows can overflow the machine's.
   std::vector<Level> levels_;
   const std::size_t aheadLimit_;
+  // Steps given in folders the walk has entered and not yet taken.
   std::size_t actsAhead_ = 0;
   RequestPace pace_{job_.slowRequest};
   // Last, so that it goes first: nothing it runs outlives what it works on.
   WorkAhead pool_;
 };
 
-Act Walk::ActFor(const fs::DirEntry& entry) const {
+Act Walk::ActFor(const fs::DirEntry& entry, const std::string& folderPath) const {
   switch (entry.kind) {
     case fs::EntryKind::kFolderLink:
       return Act::kNone;
@@ -143,7 +172,9 @@ Act Walk::ActFor(const fs::DirEntry& entry) const {
       break;
   }
   if (steps_.rootFile && SameEntryName(entry.name, job_.rootFileName))
-    return EndsWithEntryName(FullPath(entry), job_.rootFileTail) ? Act::kRootFile : Act::kNone;
+    return EndsWithEntryName(folderPath + fs::kSeparator + entry.name, job_.rootFileTail)
+               ? Act::kRootFile
+               : Act::kNone;
   if (!steps_.tempFile) return Act::kNone;
   if (entry.name.compare(0, job_.tempFilePrefix.size(), job_.tempFilePrefix) == 0)
     return Act::kTempFile;
@@ -176,24 +207,23 @@ void Walk::Do(Act act, ProgressLog& log, const fs::Folder& folder, const std::st
   }
 }
 
-// The change for the entry: taken from the threads when given ahead, else made here.
-void Walk::TakeAct(Level& level, std::size_t index, Act act) {
-  if (level.firstGiven < level.given.size() && level.given[level.firstGiven]->index == index) {
-    GivenAct& given = *level.given[level.firstGiven];
+// The step for the entry: taken from the threads when given ahead, else done here.
+void Walk::TakeAct(FolderNode& node, std::size_t index, Act act) {
+  if (node.firstGiven < node.given.size() && node.given[node.firstGiven]->index == index) {
+    GivenAct& given = *node.given[node.firstGiven];
     Await(*given.errand);
     given.lines.HandOn(log_);
-    level.given[level.firstGiven++].reset();
-    if (level.firstGiven == level.given.size()) {
-      level.given.clear();
-      level.firstGiven = 0;
+    if (given.entered) --actsAhead_;
+    node.given[node.firstGiven++].reset();
+    if (node.firstGiven == node.given.size()) {
+      node.given.clear();
+      node.firstGiven = 0;
     }
-    --actsAhead_;
     return;
   }
-  const FolderNode& node = *level.node;
   const auto actHere = [&] {
-    Do(act, log_, node.folder(), node.entries[index].name, FullPath(node.entries[index]),
-       levels_.size() == 1);
+    Do(act, log_, node.folder(), node.entries[index].name,
+       path_ + fs::kSeparator + node.entries[index].name, levels_.size() == 1);
   };
   if (AsksTheFileSystem(act))
     Timed(actHere);
@@ -214,58 +244,70 @@ void Walk::Await(WorkAhead::Errand& errand) {
   pace_.Add(errand.took());
 }
 
-// Gives the threads the changes for the folder's next entries, as far as the work ahead may go. The
-// walk has entered the folder, so a stop no longer keeps them from being made; the chosen folder's
-// own are made in turn (its own Root is the run's to keep for last).
-void Walk::GiveActs(Level& level) {
-  if (!WorkAheadPays() || levels_.size() == 1) return;
-  level.toGive = std::max(level.toGive, level.next);
-  const std::shared_ptr<FolderNode>& node = level.node;
+// Gives the threads the steps for the folder's next entries. In a folder the walk has entered a
+// stop no longer keeps them from being done, and they go as far as the work ahead may; a run
+// that changes nothing gives all of a folder's steps as soon as it is listed, and drops those
+// of a folder the walk does not enter.
+void Walk::GiveActs(FolderNode& node, const std::string& folderPath, std::size_t from,
+                    bool entered) {
+  node.toGive = std::max(node.toGive, from);
   WorkAhead::Errands errands;
-  while (level.toGive < node->entries.size() && actsAhead_ < aheadLimit_) {
-    const std::size_t index = level.toGive++;
-    const fs::DirEntry& entry = node->entries[index];
-    const Act act = ActFor(entry);
+  while (node.toGive < node.entries.size() && (!entered || actsAhead_ < aheadLimit_)) {
+    const std::size_t index = node.toGive++;
+    const fs::DirEntry& entry = node.entries[index];
+    const Act act = ActFor(entry, folderPath);
     if (!AsksTheFileSystem(act)) continue;
     auto given = std::make_unique<GivenAct>();
     given->index = index;
-    given->path = FullPath(entry);
-    given->errand =
-        std::make_shared<WorkAhead::Errand>([this, act, node, &entry, held = given.get()] {
+    given->path = folderPath + fs::kSeparator + entry.name;
+    given->entered = entered;
+    given->errand = std::make_shared<WorkAhead::Errand>(
+        [this, act, node = node.shared_from_this(), &entry, held = given.get()] {
           Do(act, held->lines, node->folder(), entry.name, held->path, false);
         });
     errands.push_back(given->errand);
-    level.given.push_back(std::move(given));
-    ++actsAhead_;
+    node.given.push_back(std::move(given));
+    if (entered) ++actsAhead_;
   }
   if (!errands.empty()) pool_.Give(errands);
 }
 
 // Opens the subfolder through its parent (the chosen folder is open already) and lists it; with
-// threads, gives them the listings of the subfolders the walk may enter next.
-void Walk::ListFolder(FolderNode& node, const FolderNode* parent, const std::string& name) {
-  if (parent != nullptr) {
-    node.owned = parent->folder().OpenChild(name);
+// threads, gives them the listings of the subfolders the walk may enter next, and in a run that
+// changes nothing the folder's steps.
+void Walk::ListFolder(FolderNode& node) {
+  if (node.name != nullptr) {
+    const std::shared_ptr<FolderNode> parent = node.parent.lock();
+    // No longer on the walk's way: nothing to list it for.
+    if (!parent) return;
+    node.owned = parent->folder().OpenChild(*node.name);
     if (node.owned.IsOtherMount()) return;
   }
   // The entries are read at once, so that only the folder's handle stays open below it.
   node.listed = node.folder().List(node.entries);
-  if (node.listed && WorkAheadPays()) GiveListings(node);
+  if (!node.listed || !WorkAheadPays()) return;
+  GiveListings(node);
+  // The chosen folder's own steps are done in turn: its own Root is the run's to keep for last.
+  if (steps_.changesNothing && node.name != nullptr) {
+    if (const std::optional<std::string> path = PathOf(node)) GiveActs(node, *path, 0, false);
+  }
 }
 
 void Walk::GiveListings(FolderNode& node) {
   node.subfolders.resize(node.entries.size());
-  // The work holds the parent, and so its handle and the child, until it has run or is dropped.
-  const std::shared_ptr<FolderNode> parent = node.shared_from_this();
+  const std::shared_ptr<FolderNode> self = node.shared_from_this();
   WorkAhead::Errands errands;
   // Last first: the threads take the last given first, and the walk enters the first first.
   for (std::size_t index = node.entries.size(); index-- > 0;) {
     const fs::DirEntry& entry = node.entries[index];
     if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
     auto child = std::make_shared<FolderNode>();
-    child->listing =
-        std::make_shared<WorkAhead::Errand>([this, parent, child = child.get(), &entry] {
-          ListFolder(*child, parent.get(), entry.name);
+    child->parent = self;
+    child->name = &entry.name;
+    // Not held by its own listing: a folder dropped with its parent is not listed.
+    child->listing = std::make_shared<WorkAhead::Errand>(
+        [this, weak = std::weak_ptr<FolderNode>(child)] {
+          if (const std::shared_ptr<FolderNode> held = weak.lock()) ListFolder(*held);
         });
     errands.push_back(child->listing);
     node.subfolders[index] = std::move(child);
@@ -276,20 +318,21 @@ void Walk::GiveListings(FolderNode& node) {
 void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index) {
   const std::string& name = parent->entries[index].name;
   std::shared_ptr<FolderNode> child;
-  if (parent->subfolders.empty()) {
+  if (parent->subfolders.empty() || !parent->subfolders[index]) {
     child = std::make_shared<FolderNode>();
-    Timed([&] { ListFolder(*child, parent.get(), name); });
+    child->parent = parent;
+    child->name = &name;
+    Timed([&] { ListFolder(*child); });
   } else {
-    // Taken, not shared: a node holding its subfolders' nodes would free a deep chain by recursion.
+    // Taken, not shared: a parent holding its subfolders would free a deep chain by recursion.
     child = std::move(parent->subfolders[index]);
     Await(*child->listing);
     // A failure met ahead is met again in the walk's turn, as a walk without threads meets it: it
     // may have passed (a folder made readable, the open files the work ahead held).
-    if (!child->listed && !child->owned.IsOtherMount())
-      Timed([&] { ListFolder(*child, parent.get(), name); });
+    if (!child->listed && !child->owned.IsOtherMount()) Timed([&] { ListFolder(*child); });
   }
   if (child->owned.IsOtherMount()) {
-    Report(job_, log_, Verdict::kMountPointNotEntered, FullPath(parent->entries[index]));
+    Report(job_, log_, Verdict::kMountPointNotEntered, path_ + fs::kSeparator + name);
     return;
   }
   path_.append(1, fs::kSeparator).append(name);
@@ -313,26 +356,28 @@ void Walk::Run(const fs::Folder& top, std::string path) {
   path_ = StripTrailingSeparators(std::move(path));
   auto first = std::make_shared<FolderNode>();
   first->borrowed = &top;
-  Timed([&] { ListFolder(*first, nullptr, {}); });
+  first->chosenPath = path_;
+  Timed([&] { ListFolder(*first); });
   EnterListed(std::move(first));
   while (!levels_.empty()) {
     Level& level = levels_.back();
-    if (level.next == level.node->entries.size()) {
+    FolderNode& node = *level.node;
+    if (level.next == node.entries.size()) {
       levels_.pop_back();
       continue;
     }
     path_.resize(level.pathLength);
-    GiveActs(level);
+    if (levels_.size() > 1 && WorkAheadPays()) GiveActs(node, path_, level.next, true);
     const std::size_t index = level.next++;
-    const fs::DirEntry& entry = level.node->entries[index];
+    const fs::DirEntry& entry = node.entries[index];
     pump_.Pump();
     if (entry.kind == fs::EntryKind::kFolderLink) {
-      Report(job_, log_, Verdict::kLinkNotFollowed, FullPath(entry));
+      Report(job_, log_, Verdict::kLinkNotFollowed, path_ + fs::kSeparator + entry.name);
       continue;
     }
-    const Act act = ActFor(entry);
+    const Act act = ActFor(entry, path_);
     if (act != Act::kNone) {
-      TakeAct(level, index, act);
+      TakeAct(node, index, act);
     } else if (entry.kind == fs::EntryKind::kFolder && !job_.stopFlag) {
       // A stop keeps every folder already entered going, but enters no more.
       EnterSubfolder(level.node, index);

@@ -31,6 +31,9 @@ struct WalkSteps {
   FileStep tempFile;
   // The temporary-file step only writes its line (a dry run): the walk does it in turn.
   bool tempFileOnlyLogs = false;
+  // No step changes anything on disk (a dry run, a survey): steps may run in folders the walk
+  // has not entered yet, their lines dropped if it never does.
+  bool changesNothing = false;
 };
 
 // Walks the tree below the open folder at the path depth first, in pre-order, logging each

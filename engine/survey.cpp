@@ -37,6 +37,7 @@ BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
     return true;
   };
   WalkSteps steps;
+  steps.changesNothing = true;
   steps.cvsFolder = [&job, &count](ProgressLog& stepLog, fs::Folder cvs, const std::string& path,
                                    bool /*inChosenFolder*/) {
     ForCvsRootFile(job, stepLog, cvs, path, count);
