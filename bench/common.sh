@@ -62,14 +62,39 @@ round_ratios() {
   done
 }
 
+# The median of the rounds' ratios of two lists of times, then their range, on one line.
+ratio_of_rounds() {  # NUMERATORS DENOMINATORS
+  local ratios
+  mapfile -t ratios < <(round_ratios "$1" "$2")
+  printf '%s\n' "${ratios[@]}" | sort -g | awk -v median="$(median "${ratios[@]}")" '
+    NR == 1 { lo = $1 } { hi = $1 } END { printf "%s (rounds: %.2f to %.2f)\n", median, lo, hi }'
+}
+
 # Judges the median of the rounds' ratios of two lists of times and shows their range.
 # Usage: judge_rounds WHAT OP LIMIT NUMERATORS DENOMINATORS
 judge_rounds() {
-  local ratios range
-  mapfile -t ratios < <(round_ratios "$4" "$5")
-  range=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "(rounds: %.2f to %.2f)", lo, hi }')
-  judge "$1" "$(median "${ratios[@]}")" "$2" "$3" "$range"
+  local figure
+  figure=$(ratio_of_rounds "$4" "$5")
+  judge "$1" "${figure%% *}" "$2" "$3" "${figure#* }"
+}
+
+# The same figure, shown with no limit.
+show_rounds() {  # WHAT NUMERATORS DENOMINATORS
+  local figure
+  figure=$(ratio_of_rounds "$2" "$3")
+  printf '  %-42s ratio %5.2f   %s\n' "$1" "${figure%% *}" "${figure#* }"
+}
+
+# Runs a command with its standard output to FILE and adds its wall time in nanoseconds to the
+# named list; a failing command ends the benchmark.
+timed_into() {  # LIST FILE COMMAND...
+  local -n times_into=$1
+  local out=$2 start end
+  shift 2
+  start=${EPOCHREALTIME/./}
+  "$@" >"$out" || { echo "failed: $*" >&2; exit 1; }
+  end=${EPOCHREALTIME/./}
+  times_into+=($(((end - start) * 1000)))
 }
 
 # Ends the benchmark with 1 when a limit failed.

@@ -27,15 +27,7 @@ echo "$(find "$tree" | wc -l) entries, $(wc -l <"$tree.temps") temporary files"
 exe_of() { if [ "$1" = old ]; then echo "$exe_old"; else echo "$exe_new"; fi; }
 
 # Runs one build under Wine and adds its wall time in nanoseconds to the named list.
-timed() {
-  local -n times=$1
-  local start end
-  shift
-  start=${EPOCHREALTIME/./}
-  "$wine_run" "$prefix" "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }
-  end=${EPOCHREALTIME/./}
-  times+=($(((end - start) * 1000)))
-}
+timed() { timed_into "$1" /dev/null "$wine_run" "$prefix" "${@:2}"; }
 
 startup_turn() { timed "startup_$1" "$(exe_of "$1")" --help; }
 
@@ -83,8 +75,7 @@ for operation in startup clean rebind read; do
 done
 echo
 echo "New over old (the median of the pairs' ratios):"
-mapfile -t startup_ratios < <(round_ratios startup_new startup_old)
-printf '  %-42s ratio %5.2f\n' "start-up (--help)" "$(median "${startup_ratios[@]}")"
+show_rounds "start-up (--help)" startup_new startup_old
 judge_rounds "clean" "<=" 1.00 clean_new clean_old
 judge_rounds "rebind" "<=" 1.00 rebind_new rebind_old
 judge_rounds "rebind, reading only" "<=" 1.00 read_new read_old

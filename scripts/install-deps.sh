@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every tool the build and the tests need; safe to run again.
+# Usage: install-deps.sh [--bench]   (--bench: also what bench/share-bench.sh needs)
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,8 @@ packages=(
   wine wine64 fonts-wine fonts-wqy-microhei xvfb xdotool xclip x11-utils imagemagick cvs
   dpkg-dev file zip unzip man-db libxml2-utils bfs lintian bash-completion
 )
+# The delaying share (a FUSE file system in Debian's Python) and the peers timed on it.
+if [ "${1:-}" = --bench ]; then packages+=(fuse3 python3-fusepy fd-find); fi
 
 missing=()
 for p in "${packages[@]}"; do
