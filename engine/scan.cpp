@@ -72,6 +72,7 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
   // With threads: by entry index, each subfolder the walk may enter, listed ahead of it.
   std::vector<std::shared_ptr<FolderNode>> subfolders;
   std::shared_ptr<WorkAhead::Errand> listing;
+  WalkPlace place;
   // Steps handed to the threads, in entry order from firstGiven on; entries before toGive have
   // been looked at.
   std::vector<std::unique_ptr<GivenAct>> given;
@@ -297,18 +298,19 @@ void Walk::GiveListings(FolderNode& node) {
   node.subfolders.resize(node.entries.size());
   const std::shared_ptr<FolderNode> self = node.shared_from_this();
   WorkAhead::Errands errands;
-  // Last first: the threads take the last given first, and the walk enters the first first.
-  for (std::size_t index = node.entries.size(); index-- > 0;) {
+  for (std::size_t index = 0; index < node.entries.size(); ++index) {
     const fs::DirEntry& entry = node.entries[index];
     if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
     auto child = std::make_shared<FolderNode>();
     child->parent = self;
     child->name = &entry.name;
+    child->place = node.place.Below(index);
     // Not held by its own listing: a folder dropped with its parent is not listed.
     child->listing = std::make_shared<WorkAhead::Errand>(
         [this, weak = std::weak_ptr<FolderNode>(child)] {
           if (const std::shared_ptr<FolderNode> held = weak.lock()) ListFolder(*held);
-        });
+        },
+        child->place);
     errands.push_back(child->listing);
     node.subfolders[index] = std::move(child);
   }
@@ -322,6 +324,7 @@ void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index)
     child = std::make_shared<FolderNode>();
     child->parent = parent;
     child->name = &name;
+    child->place = parent->place.Below(index);
     Timed([&] { ListFolder(*child); });
   } else {
     // Taken, not shared: a parent holding its subfolders would free a deep chain by recursion.

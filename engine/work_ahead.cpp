@@ -13,6 +13,26 @@ constexpr int kTurnsBeforeSleep = 64;
 
 }  // namespace
 
+WalkPlace WalkPlace::Below(std::size_t index) const {
+  WalkPlace below = *this;
+  if (depth < kDepth) below.indices[depth] = static_cast<std::uint32_t>(index);
+  ++below.depth;
+  return below;
+}
+
+bool WalkPlace::Before(const WalkPlace& other) const {
+  const std::size_t shared = std::min({depth, other.depth, kDepth});
+  for (std::size_t level = 0; level < shared; ++level)
+    if (indices[level] != other.indices[level]) return indices[level] < other.indices[level];
+  return depth < other.depth && depth < kDepth;
+}
+
+bool WorkAhead::After(const std::shared_ptr<Errand>& a, const std::shared_ptr<Errand>& b) {
+  if (b->place_.Before(a->place_)) return true;
+  if (a->place_.Before(b->place_)) return false;
+  return a->given_ < b->given_;
+}
+
 WorkAhead::WorkAhead(int threads, std::size_t listingsAhead) : listingsAheadLimit_(listingsAhead) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
 }
@@ -46,10 +66,13 @@ void WorkAhead::Give(Errands& errands) {
 void WorkAhead::GiveListings(Errands& errands) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::shared_ptr<Errand>& errand : errands) {
-    if (closing_)
+    if (closing_) {
       errand->work_ = nullptr;
-    else
+    } else {
+      errand->given_ = ++listingsGiven_;
       listings_.push_back(std::move(errand));
+      std::push_heap(listings_.begin(), listings_.end(), After);
+    }
   }
   if (!closing_ && listingsAhead_ < listingsAheadLimit_)
     WakeFor(std::min(errands.size(), listingsAheadLimit_ - listingsAhead_));
@@ -107,6 +130,7 @@ std::shared_ptr<WorkAhead::Errand> WorkAhead::NextForThread() {
     if (errand->state_ == Errand::State::kWaiting) return errand;
   }
   while (!listings_.empty() && listingsAhead_ < listingsAheadLimit_) {
+    std::pop_heap(listings_.begin(), listings_.end(), After);
     std::shared_ptr<Errand> errand = std::move(listings_.back());
     listings_.pop_back();
     if (errand->state_ == Errand::State::kWaiting) {

@@ -3,10 +3,12 @@
 // flight where each one waits on a share or a cold disk; the walk takes each result in its own
 // order.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,12 +18,26 @@
 
 namespace tarnmoss {
 
+// Where a folder falls in a depth-first walk's order: the index of each folder on its way down
+// from the first, as far as kDepth levels. Deeper folders that share those fall in the order
+// their listings were given, the last first.
+struct WalkPlace {
+  static constexpr std::size_t kDepth = 16;
+  std::array<std::uint32_t, kDepth> indices{};
+  std::size_t depth = 0;
+
+  WalkPlace Below(std::size_t index) const;
+  // Walked before the other: a folder before those below it, each before its later siblings.
+  bool Before(const WalkPlace& other) const;
+};
+
 class WorkAhead {
  public:
   // A piece of work done once: by a thread of the pool, or by the walk if it needs it first.
   class Errand {
    public:
-    explicit Errand(std::function<void()> work) : work_(std::move(work)) {}
+    explicit Errand(std::function<void()> work, const WalkPlace& place = {})
+        : work_(std::move(work)), place_(place) {}
     // How long the work took, once awaited.
     std::chrono::nanoseconds took() const { return took_; }
 
@@ -31,6 +47,9 @@ class WorkAhead {
     std::function<void()> work_;
     std::atomic<State> state_{State::kWaiting};
     std::chrono::nanoseconds took_{0};
+    const WalkPlace place_;
+    // The order given in, among listings of the same place.
+    std::uint64_t given_ = 0;
     // A listing a thread of the pool did, counted against the work ahead until awaited.
     bool counted_ = false;
   };
@@ -49,8 +68,8 @@ class WorkAhead {
   // Done in the order given, before any listing: the walk needs them first. Taken from the
   // vector, which is left empty.
   void Give(Errands& errands);
-  // Folders' listings: the last given is done first, as the walk enters a folder's first
-  // subfolder before its others, so they are given last to first.
+  // Folders' listings, done in the walk's order of their places: the walk needs the earliest
+  // first, and those far ahead would hold the work ahead while it waits.
   void GiveListings(Errands& errands);
   // Returns once the errand is done, doing it here when no thread has begun it.
   void Await(Errand& errand);
@@ -62,12 +81,16 @@ class WorkAhead {
   void Run(Errand& errand, std::unique_lock<std::mutex>& lock);
   // Under the lock: wakes as many idle threads as there is work for them, and no more.
   void WakeFor(std::size_t errands);
+  // Orders the heap of listings: true when a is to be done after b.
+  static bool After(const std::shared_ptr<Errand>& a, const std::shared_ptr<Errand>& b);
 
   std::mutex mutex_;
   std::condition_variable workGiven_;
   std::condition_variable errandDone_;
   std::deque<std::shared_ptr<Errand>> inOrder_;
+  // A heap, the walk's next first.
   Errands listings_;
+  std::uint64_t listingsGiven_ = 0;
   std::size_t listingsAhead_ = 0;
   const std::size_t listingsAheadLimit_;
   std::size_t idle_ = 0;
