@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times tarnmoss-cli against the floor walker (bench/floor_walker.c: the same file operations
 # with nothing else) and against the plain tools a user would reach for, in one run on one
-# synthetic working copy: in each round the three commands of an operation take turns, and
-# each ratio is the median of the rounds' ratios, so that a drift of the machine's speed hits
-# both sides of it. Then tarnmoss-cli's peak memory on two tree sizes. Every log goes to
-# /dev/null. Prints each ratio with its limit; exits 1 when one fails.
+# synthetic working copy, and with its threads against --jobs 1 (on a warm cache they must
+# cost nothing): in each round the commands of an operation take turns, and each ratio is the
+# median of the rounds' ratios, so that a drift of the machine's speed hits both sides of it.
+# Then tarnmoss-cli's peak memory on two tree sizes, and with threads over without. Every log
+# goes to /dev/null. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
 #                         RUNS=5: rounds, each command timed once in each;
 #                         TMPDIR=/dev/shm: the tree in memory, without the disk's writeback,
@@ -44,6 +45,7 @@ clean_turn() {
   restore_temps "$tree"
   case $1 in
     ours) timed clean_ours "$cli" clean "$tree" ;;
+    ours_1) timed clean_ours_1 "$cli" clean --jobs 1 "$tree" ;;
     floor) timed clean_floor "$floor" clean "$tree" ;;
     peer) timed clean_peer bfs "$tree" -name '.#.*' -type f -delete ;;
   esac
@@ -57,6 +59,7 @@ rebind_turn() {
   [ "$current" = "$new" ] && target=$old
   case $1 in
     ours) timed rebind_ours "$cli" rebind "$tree" "$target" ;;
+    ours_1) timed rebind_ours_1 "$cli" rebind --jobs 1 "$tree" "$target" ;;
     floor)
       # The whole first line as the files hold it: with a line end, or without once rewritten.
       line=$(cat "$tree/CVS/Root"; echo .)
@@ -74,18 +77,21 @@ rebind_turn() {
 # shellcheck disable=SC2034  # filled and read through namerefs
 {
   clean_ours=() clean_floor=() clean_peer=() rebind_ours=() rebind_floor=() rebind_peer=()
-  clean_ours_kib=() clean_floor_kib=() clean_peer_kib=()
-  rebind_ours_kib=() rebind_floor_kib=() rebind_peer_kib=()
+  clean_ours_1=() rebind_ours_1=()
+  clean_ours_kib=() clean_floor_kib=() clean_peer_kib=() clean_ours_1_kib=()
+  rebind_ours_kib=() rebind_floor_kib=() rebind_peer_kib=() rebind_ours_1_kib=()
   small_clean=() small_rebind=() small_clean_kib=() small_rebind_kib=()
 }
-rounds "$runs" clean_turn ours floor peer
-rounds "$runs" rebind_turn ours floor peer
+rounds "$runs" clean_turn ours ours_1 floor peer
+rounds "$runs" rebind_turn ours ours_1 floor peer
 echo
 echo "Medians of $runs runs each:"
 show_times "tarnmoss-cli clean" clean_ours
+show_times "tarnmoss-cli clean --jobs 1" clean_ours_1
 show_times "floor_walker clean" clean_floor
 show_times "bfs -name '.#.*' -type f -delete" clean_peer
 show_times "tarnmoss-cli rebind" rebind_ours
+show_times "tarnmoss-cli rebind --jobs 1" rebind_ours_1
 show_times "floor_walker rebind" rebind_floor
 show_times "find -path '*/CVS/Root' | xargs sed -i" rebind_peer
 
@@ -108,6 +114,8 @@ peak_row() {
 }
 peak_row "$small" small_clean_kib small_rebind_kib
 peak_row "$tree" clean_ours_kib rebind_ours_kib
+printf '  %7s          --jobs 1: clean %s, rebind %s\n' "" "$(median "${clean_ours_1_kib[@]}")" \
+  "$(median "${rebind_ours_1_kib[@]}")"
 
 # Memory linear in depth: one chain of 19,000 folders, each holding the next (the walk holds a
 # descriptor per level, and machines here allow 20,000).
@@ -125,11 +133,11 @@ for _ in range(19000):
 timed chain_clean "$cli" clean "$chain"
 printf '  chain of 19,000 folders: clean %s\n' "${chain_clean_kib[0]}"
 
-# Judges the median peak on the large tree over that on the small one.
-judge_growth() {
-  local -n large=$2 little=$3
-  judge "$1" "$(awk -v a="$(median "${large[@]}")" -v b="$(median "${little[@]}")" \
-    'BEGIN { print a / b }')" "<=" 1.10
+# Judges the median peak of one list over that of another.
+judge_peaks() {  # WHAT LIMIT NUMERATORS DENOMINATORS
+  local -n numerator=$3 denominator=$4
+  judge "$1" "$(awk -v a="$(median "${numerator[@]}")" -v b="$(median "${denominator[@]}")" \
+    'BEGIN { print a / b }')" "<=" "$2"
 }
 
 echo
@@ -138,8 +146,14 @@ judge_rounds "clean: over bfs -delete" "<=" 1.00 clean_ours clean_peer
 judge_rounds "clean: over floor_walker" "<=" 1.10 clean_ours clean_floor
 judge_rounds "rebind: over find | xargs sed -i" "<" 1.00 rebind_ours rebind_peer
 judge_rounds "rebind: over floor_walker" "<=" 1.25 rebind_ours rebind_floor
-judge_growth "clean: peak memory, large tree over small" clean_ours_kib small_clean_kib
-judge_growth "rebind: peak memory, large tree over small" rebind_ours_kib small_rebind_kib
+# The threads beside the walk, where they do not pay, cost nothing; where they do, the work
+# they do ahead is bounded.
+judge_rounds "clean: over --jobs 1" "<=" 1.05 clean_ours clean_ours_1
+judge_rounds "rebind: over --jobs 1" "<=" 1.05 rebind_ours rebind_ours_1
+judge_peaks "clean: peak memory, large tree over small" 1.10 clean_ours_kib small_clean_kib
+judge_peaks "rebind: peak memory, large tree over small" 1.10 rebind_ours_kib small_rebind_kib
+judge_peaks "clean: peak memory over --jobs 1" 2.00 clean_ours_kib clean_ours_1_kib
+judge_peaks "rebind: peak memory over --jobs 1" 2.00 rebind_ours_kib rebind_ours_1_kib
 judge "clean: peak MiB, chain of 19,000 folders" \
   "$(awk -v k="${chain_clean_kib[0]}" 'BEGIN { print k / 1024 }')" "<" 64
 conclude
