@@ -4,15 +4,67 @@
 
 namespace tarnmoss {
 
-void RequestPace::Add(std::chrono::nanoseconds took) {
+namespace {
+
+// Requests taken from the threads between two judgements of what they gain.
+constexpr std::size_t kWindow = 256;
+// The threads pay when the walk takes requests at least this much faster than it made them.
+constexpr double kGain = 1.2;
+// After they did not, the walk works alone for this many requests before it tries them again.
+constexpr std::size_t kRest = 16 * kWindow;
+// Requests the walk makes alone before it may judge its own pace: the first ones of a run pay
+// for loading what the system keeps for the rest.
+constexpr std::size_t kOwnSamples = 32;
+
+}  // namespace
+
+RequestPace::RequestPace(std::chrono::nanoseconds slowRequest)
+    : slowRequest_(slowRequest),
+      always_(slowRequest.count() == 0),
+      recent_(always_ ? 0xFFFF : 0),
+      slow_(always_) {}
+
+void RequestPace::AddOwn(std::chrono::nanoseconds took) {
+  if (!Slow()) {
+    ownMean_ = ownSamples_ == 0 ? took : (ownMean_ * 7 + took) / 8;
+    ++ownSamples_;
+  }
+  Count(took);
+}
+
+void RequestPace::AddTaken(std::chrono::nanoseconds took) { Count(took); }
+
+void RequestPace::Count(std::chrono::nanoseconds took) {
   recent_ = static_cast<std::uint16_t>((recent_ << 1) | (took >= slowRequest_ ? 1 : 0));
+  if (always_) return;
   const std::size_t slow = std::bitset<16>(recent_).count();
+  if (resting_ > 0) --resting_;
   // Slow with most of the recent requests slow, fast again with few: between the two the walk
   // keeps its way, so that it does not turn back and forth.
-  if (slow >= 9)
-    slow_.store(true, std::memory_order_relaxed);
-  else if (slow <= 4)
-    slow_.store(false, std::memory_order_relaxed);
+  if (!Slow()) {
+    if (slow >= 9 && resting_ == 0 && ownSamples_ >= kOwnSamples) TurnSlow(true);
+    return;
+  }
+  if (slow <= 4) {
+    TurnSlow(false);
+    return;
+  }
+  if (++taken_ < kWindow) return;
+  const std::chrono::duration<double> window = Clock::now() - windowStart_;
+  const std::chrono::duration<double> alone = ownMean_ * static_cast<double>(kWindow);
+  if (window.count() * kGain > alone.count()) {
+    TurnSlow(false);
+    resting_ = kRest;
+    return;
+  }
+  taken_ = 0;
+  windowStart_ = Clock::now();
+}
+
+void RequestPace::TurnSlow(bool slow) {
+  slow_.store(slow, std::memory_order_relaxed);
+  taken_ = 0;
+  windowStart_ = Clock::now();
 }
 
 }  // namespace tarnmoss

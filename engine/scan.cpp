@@ -71,6 +71,7 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
   std::vector<fs::DirEntry> entries;
   // With threads: by entry index, each subfolder the walk may enter, listed ahead of it.
   std::vector<std::shared_ptr<FolderNode>> subfolders;
+  bool listingsGiven = false;
   std::shared_ptr<WorkAhead::Errand> listing;
   WalkPlace place;
   // Steps handed to the threads, in entry order from firstGiven on; entries before toGive have
@@ -132,7 +133,7 @@ class Walk {
   bool AsksTheFileSystem(Act act) const {
     return act != Act::kNone && !(act == Act::kTempFile && steps_.tempFileOnlyLogs);
   }
-  // Work goes to the threads only while the file system is slow to answer.
+  // Work goes to the threads only while that pays.
   bool WorkAheadPays() const { return pool_.HasThreads() && pace_.Slow(); }
   // Does a request here, learning from its time whether work ahead pays.
   template <typename Request>
@@ -143,7 +144,9 @@ class Walk {
   void TakeAct(FolderNode& node, std::size_t index, Act act);
   void GiveActs(FolderNode& node, const std::string& folderPath, std::size_t from, bool entered);
   void ListFolder(FolderNode& node);
-  void GiveListings(FolderNode& node);
+  void GiveListings(FolderNode& node, std::size_t from);
+  // Once the threads start to pay, the folders the walk is in give them their subfolders.
+  void CatchUp();
   void EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index);
   void EnterListed(std::shared_ptr<FolderNode> node);
 
@@ -159,6 +162,7 @@ class Walk {
   // Steps given in folders the walk has entered and not yet taken.
   std::size_t actsAhead_ = 0;
   RequestPace pace_{job_.slowRequest};
+  bool wasAhead_ = false;
   // Last, so that it goes first: nothing it runs outlives what it works on.
   WorkAhead pool_;
 };
@@ -237,12 +241,12 @@ void Walk::Timed(Request request) {
   if (!pool_.HasThreads()) return request();
   const auto start = std::chrono::steady_clock::now();
   request();
-  pace_.Add(std::chrono::steady_clock::now() - start);
+  pace_.AddOwn(std::chrono::steady_clock::now() - start);
 }
 
 void Walk::Await(WorkAhead::Errand& errand) {
   pool_.Await(errand);
-  pace_.Add(errand.took());
+  pace_.AddTaken(errand.took());
 }
 
 // Gives the threads the steps for the folder's next entries. In a folder the walk has entered a
@@ -287,18 +291,19 @@ void Walk::ListFolder(FolderNode& node) {
   // The entries are read at once, so that only the folder's handle stays open below it.
   node.listed = node.folder().List(node.entries);
   if (!node.listed || !WorkAheadPays()) return;
-  GiveListings(node);
+  GiveListings(node, 0);
   // The chosen folder's own steps are done in turn: its own Root is the run's to keep for last.
   if (steps_.changesNothing && node.name != nullptr) {
     if (const std::optional<std::string> path = PathOf(node)) GiveActs(node, *path, 0, false);
   }
 }
 
-void Walk::GiveListings(FolderNode& node) {
+void Walk::GiveListings(FolderNode& node, std::size_t from) {
+  node.listingsGiven = true;
   node.subfolders.resize(node.entries.size());
   const std::shared_ptr<FolderNode> self = node.shared_from_this();
   WorkAhead::Errands errands;
-  for (std::size_t index = 0; index < node.entries.size(); ++index) {
+  for (std::size_t index = from; index < node.entries.size(); ++index) {
     const fs::DirEntry& entry = node.entries[index];
     if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
     auto child = std::make_shared<FolderNode>();
@@ -315,6 +320,16 @@ void Walk::GiveListings(FolderNode& node) {
     node.subfolders[index] = std::move(child);
   }
   if (!errands.empty()) pool_.GiveListings(errands);
+}
+
+void Walk::CatchUp() {
+  if (!wasAhead_) {
+    wasAhead_ = true;
+    for (Level& level : levels_)
+      if (!level.node->listingsGiven) GiveListings(*level.node, level.next);
+  }
+  Level& top = levels_.back();
+  if (!top.node->listingsGiven) GiveListings(*top.node, top.next);
 }
 
 void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index) {
@@ -370,7 +385,12 @@ void Walk::Run(const fs::Folder& top, std::string path) {
       continue;
     }
     path_.resize(level.pathLength);
-    if (levels_.size() > 1 && WorkAheadPays()) GiveActs(node, path_, level.next, true);
+    if (WorkAheadPays()) {
+      CatchUp();
+      if (levels_.size() > 1) GiveActs(node, path_, level.next, true);
+    } else {
+      wasAhead_ = false;
+    }
     const std::size_t index = level.next++;
     const fs::DirEntry& entry = node.entries[index];
     pump_.Pump();
