@@ -8,7 +8,7 @@
 #   On the share: clean --dry-run, rebind --dry-run and survey with the default threads against
 #   --jobs 1; clean against fd finding the same temporary files (its default threads, -j16),
 #   bfs and find; rebind against fd -j16 finding the Root files that hold the binding. Under
-#   Wine, the Windows build's clean --dry-run on the same share as a Z: path.
+#   Wine, the Windows build's clean --dry-run on the same share as a Z: path, against --jobs 1.
 #   On the local disk: clean --dry-run against fd -j8 and against --jobs 1.
 # Each run's output is checked against what the tree holds, so that a broken run cannot pass
 # for a fast one. Prints each ratio with its limit; exits 1 when one fails.
@@ -198,8 +198,10 @@ show_rounds "clean: over fd (default threads)" share_clean_ours share_clean_fd
 show_rounds "clean: over bfs" share_clean_ours share_clean_bfs
 show_rounds "clean: over find" share_clean_ours share_clean_find
 show_rounds "survey: over --jobs 1" share_survey_ours share_survey_ours_1
+# Wine 8 lists one folder at a time in a process, under one lock, and looks up every entry
+# while it holds it: there the threads cannot overlap listings, and must not cost the walk.
 [ "$wine" != 1 ] ||
-  judge_rounds "clean under Wine: over --jobs 1" "<=" 0.50 share_clean_wine share_clean_wine_1
+  judge_rounds "clean under Wine: over --jobs 1" "<=" 1.05 share_clean_wine share_clean_wine_1
 echo "On the local disk, cold:"
 judge_rounds "clean: over fd -j8" "<=" 1.00 local_clean_ours local_clean_fd_8
 show_rounds "clean: over --jobs 1" local_clean_ours local_clean_ours_1
