@@ -463,8 +463,9 @@ TEST(WalkThreadsStopTest, StopsWhereTheWalkAloneStops) {
         TempFilesAndBackups(tree, copy);
         const Outcome outcome = RunOver(run, tree, copy, threads, k);
         const std::vector<std::string> state = Snapshot(tree.Path(copy));
-        if (run == RunKind::kRebind)
+        if (run == RunKind::kRebind) {
           EXPECT_EQ(tree.ReadBytes(copy + "/wc/CVS/Root"), kOld + "\n") << "stopped at " << k;
+        }
         if (threads == 1) {
           alone = outcome;
           aloneState = state;
