@@ -337,10 +337,10 @@ void SetModes(const TempTree& tree, const std::string& copy,
 }
 #endif
 
-// Windows: the engine reaches a deep folder by its whole "\\?\" path, which Wine turns into a
-// host path that the host's limit (4,096 bytes) bounds.
+// Windows: the engine reaches a deep folder by its whole "\\?\" path, which Wine looks up one
+// folder at a time, so that a chain costs the square of its depth there.
 #ifdef _WIN32
-constexpr int kChainLevels = 1000;
+constexpr int kChainLevels = 200;
 #else
 constexpr int kChainLevels = 2000;
 #endif
