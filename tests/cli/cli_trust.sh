@@ -82,51 +82,66 @@ fi
 
 # Each CVS folder with its Repository, an absolute path that follows the repository's move.
 many=$work/many
-mkdir -p "$many/CVS"
-printf '%s\n' "$old" >"$many/CVS/Root"
-printf '/cvsroot/mod\n' >"$many/CVS/Repository"
-for i in $(seq 1 40); do
-  for j in $(seq 1 50); do echo "$many/d$i/e$j/CVS"; done
-done | xargs mkdir -p
-for i in $(seq 1 40); do
-  for j in $(seq 1 50); do
-    printf '%s\n' "$old" >"$many/d$i/e$j/CVS/Root"
-    printf '/cvsroot/mod/d%s/e%s\n' "$i" "$j" >"$many/d$i/e$j/CVS/Repository"
+make_many() {
+  rm -rf "$many"
+  mkdir -p "$many/CVS"
+  printf '%s\n' "$old" >"$many/CVS/Root"
+  printf '/cvsroot/mod\n' >"$many/CVS/Repository"
+  for i in $(seq 1 40); do
+    for j in $(seq 1 50); do echo "$many/d$i/e$j/CVS"; done
+  done | xargs mkdir -p
+  for i in $(seq 1 40); do
+    for j in $(seq 1 50); do
+      printf '%s\n' "$old" >"$many/d$i/e$j/CVS/Root"
+      printf '/cvsroot/mod/d%s/e%s\n' "$i" "$j" >"$many/d$i/e$j/CVS/Repository"
+    done
   done
-done
-roots=$(find "$many" -name Root | wc -l)
+}
 
-# Every Root holds exactly one of the two bindings and nothing is left beside it.
-check_roots() {
-  local bad=() root content
+# Every Root holds exactly one of the two bindings, and a new file is left only beside a Root
+# that still holds the old one, which the next run replaces: at most one for each thread a
+# killed run had (the walk's own among them).
+check_roots() {  # WHAT MOST_LEFT
+  local bad=() root content left
   while IFS= read -r -d '' root; do
     IFS= read -r -d '' content <"$root" || true
     [[ $content == "$old"$'\n' || $content == "$new" ]] || bad+=("$root")
   done < <(find "$many" -name Root -print0)
   [ ${#bad[@]} -eq 0 ] || fail "$1: Root files holding neither binding: ${bad[*]:0:3}"
-  local leftovers
-  leftovers=$(find "$many" -name '.#.Root*' | wc -l)
-  [ "$leftovers" -le 1 ] || fail "$1: $leftovers new files left beside Roots"
+  bad=()
+  while IFS= read -r -d '' left; do
+    IFS= read -r -d '' content <"${left%/*}/Root" || true
+    [[ $content == "$old"$'\n' ]] || bad+=("$left")
+  done < <(find "$many" -name '.#.Root*' -print0)
+  [ ${#bad[@]} -eq 0 ] || fail "$1: new files left beside Roots already rebound: ${bad[*]:0:3}"
+  left=$(find "$many" -name '.#.Root*' | wc -l)
+  [ "$left" -le "$2" ] || fail "$1: $left new files left beside Roots"
 }
 
-# Killed at random moments: no Root is ever half written.
-for delay in 0.05 0.15 0.3; do
-  "${program[@]}" rebind "$(host_path "$many")" "$new" >"$work/killed.log" 2>&1 &
-  pid=$!
-  sleep "$delay"
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  check_roots "killed after ${delay}s"
+# Killed at random moments, walking alone and with threads: no Root is ever half written, and
+# the same command run again finishes the job.
+for jobs in 1 16; do
+  make_many
+  kills=0
+  for delay in 0.05 0.15 0.3; do
+    "${program[@]}" rebind --jobs "$jobs" "$(host_path "$many")" "$new" >"$work/killed.log" 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    kills=$((kills + 1))
+    check_roots "killed after ${delay}s with $jobs threads" $((kills * jobs))
+  done
+  # The log is handed on every 100 ms, so a run killed after 300 ms has left some of it.
+  $windows || [ -s "$work/killed.log" ] || fail "a run killed after 0.3 s left no log"
+  run_program rebind --jobs "$jobs" "$(host_path "$many")" "$new"
+  expect_status "rebinding after the kills with $jobs threads" 0
+  check_roots "after the kills with $jobs threads" 0
+  # A kill between a Root's move and its Repository's is finished too.
+  unmoved=$(grep -rL --include=Repository '^/srv/cvs/mod' "$many" | head -n 3)
+  [ -z "$unmoved" ] || fail "Repository files left behind their Roots with $jobs threads: $unmoved"
 done
-# The log is handed on every 100 ms, so a run killed after 300 ms has left some of it.
-$windows || [ -s "$work/killed.log" ] || fail "a run killed after 0.3 s left no log"
-run_program rebind "$(host_path "$many")" "$new"
-expect_status "rebinding after the kills" 0
-check_roots "after the kills"
-[ "$(find "$many" -name '.#.Root*' | wc -l)" -eq 0 ] || fail "a new file of a killed run is still there"
-# A kill between a Root's move and its Repository's is finished too.
-unmoved=$(grep -rL --include=Repository '^/srv/cvs/mod' "$many" | head -n 3)
-[ -z "$unmoved" ] || fail "Repository files left behind their Roots: $unmoved"
+roots=$(find "$many" -name Root | wc -l)
 
 if ! $windows; then
   # Every write failing, as on a full disk: each Root keeps its binding, each failure counts.
@@ -140,7 +155,7 @@ if ! $windows; then
   # Past the file-size limit a write fails as any other: each an error, the own Root left.
   [[ $out == *$'\t0 files processed\n\t0 files skipped\n\t'"$((roots - 1)) errors" ]] ||
     fail "rebind with every write failing: $(tail -n 3 <<<"$out")"
-  check_roots "every write failing"
+  check_roots "every write failing" 0
   [ "$(grep -rlx --include=Root "$old" "$many" | wc -l)" -eq "$roots" ] ||
     fail "a failed write changed a Root"
 fi

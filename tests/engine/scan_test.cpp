@@ -16,12 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #endif
 
@@ -287,24 +283,12 @@ void OnSmallStack(std::function<void()> action) {
 
 TEST_F(ScanTest, DeepTreeKeepsTheStackFlat) {
   constexpr int kLevels = 3000;
-  // Made level by level through open folders: the whole path is longer than the system takes.
-  int folder = open(tree_.root().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int level = 0; level < kLevels && folder >= 0; ++level) {
-    mkdirat(folder, "d", 0755);
-    const int child = openat(folder, "d", O_RDONLY | O_DIRECTORY);
-    close(folder);
-    folder = child;
-  }
-  ASSERT_GE(folder, 0);
-  close(openat(folder, ".#.bottom", O_WRONLY | O_CREAT, 0644));
-  close(folder);
+  tree_.MakeChain("", kLevels, {{".#.t", ""}});
 
   OnSmallStack([this] { Scan(kCleanTempFiles, tree_.root()); });
 
-  EXPECT_EQ(job_.changedCount, 1);
+  EXPECT_EQ(job_.changedCount, kLevels + 1);
   EXPECT_EQ(job_.errorCount, 0);
-  // The system's own removal of the fixture stops at its path limit; rm walks relative.
-  EXPECT_EQ(std::system(("rm -rf '" + tree_.Path("d") + "'").c_str()), 0);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +12,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/wide_text.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tarnmoss::testing {
@@ -33,6 +38,13 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
+#ifndef _WIN32
+  // The system's own walk stops at its path limit and slows with the depth; rm walks relative.
+  if (holdsChain_) {
+    std::system(("rm -rf '" + root_ + "'").c_str());
+    return;
+  }
+#endif
   // A read-only file would refuse deletion on Windows.
   std::error_code error;
   for (stdfs::recursive_directory_iterator it(root_, error), end; !error && it != end;
@@ -69,6 +81,84 @@ std::string TempTree::MakeCvsFolder(std::string_view relative, std::string_view 
   const std::string admin = relative.empty() ? "CVS" : std::string(relative) + "/CVS";
   MakeFile(admin + "/Entries", "D\n");
   return MakeFile(admin + "/Root", binding);
+}
+
+namespace {
+
+// The folder part of a level's file name ("CVS" of "CVS/Root"), or empty.
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+#ifdef _WIN32
+// Through "\\?\" paths, which take any length the file system does.
+void MakeFolderAt(const std::wstring& path) {
+  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    throw std::runtime_error("cannot make a folder of a chain");
+}
+
+void WriteFileAt(const std::wstring& path, std::string_view bytes) {
+  struct Handle {
+    HANDLE value;
+    ~Handle() {
+      if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
+    }
+  } file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr)};
+  DWORD written = 0;
+  if (file.value == INVALID_HANDLE_VALUE ||
+      !WriteFile(file.value, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size())
+    throw std::runtime_error("cannot write a file of a chain");
+}
+#else
+struct Descriptor {
+  int value;
+  ~Descriptor() {
+    if (value >= 0) close(value);
+  }
+};
+
+void WriteFileAt(int folder, const std::string& name, std::string_view bytes) {
+  const std::string inner = FolderOf(name);
+  if (!inner.empty()) mkdirat(folder, inner.c_str(), 0755);
+  const Descriptor file{openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (file.value < 0 ||
+      write(file.value, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot write " + name + " in a chain");
+}
+#endif
+
+}  // namespace
+
+void TempTree::MakeChain(std::string_view relative, int levels,
+                         const std::vector<std::pair<std::string, std::string>>& eachLevel) const {
+  holdsChain_ = true;
+#ifdef _WIN32
+  std::wstring path = L"\\\\?\\" + wide::FromUtf8(MakeFolder(relative));
+  for (int level = 0;; ++level) {
+    for (const auto& [name, bytes] : eachLevel) {
+      if (!FolderOf(name).empty()) MakeFolderAt(path + L"\\" + wide::FromUtf8(FolderOf(name)));
+      std::wstring file = path + L"\\" + wide::FromUtf8(name);
+      std::replace(file.begin(), file.end(), L'/', L'\\');
+      WriteFileAt(file, bytes);
+    }
+    if (level == levels) break;
+    path += L"\\d";
+    MakeFolderAt(path);
+  }
+#else
+  Descriptor folder{open(MakeFolder(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  for (int level = 0; folder.value >= 0; ++level) {
+    for (const auto& [name, bytes] : eachLevel) WriteFileAt(folder.value, name, bytes);
+    if (level == levels) return;
+    mkdirat(folder.value, "d", 0755);
+    Descriptor child{openat(folder.value, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::swap(folder.value, child.value);
+  }
+  throw std::runtime_error("cannot make a chain below " + Path(relative));
+#endif
 }
 
 void TempTree::MakeReadOnly(std::string_view relative) const {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnmoss::testing {
@@ -25,6 +26,13 @@ class TempTree {
   // Root file's path.
   std::string MakeCvsFolder(std::string_view relative, std::string_view binding) const;
 
+  // A chain of the given number of folders, each named "d" in the one before, below the folder
+  // at the relative path; every level of it, the last included, holds the files (a name may
+  // name one folder on its way, "CVS/Root"). Made level by level, so that the chain may be
+  // longer than any path the system takes.
+  void MakeChain(std::string_view relative, int levels,
+                 const std::vector<std::pair<std::string, std::string>>& eachLevel) const;
+
   void MakeReadOnly(std::string_view relative) const;
   bool IsReadOnly(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
@@ -43,6 +51,7 @@ class TempTree {
 
  private:
   std::string root_;
+  mutable bool holdsChain_ = false;
 };
 
 }  // namespace tarnmoss::testing
