@@ -10,8 +10,9 @@ namespace {
 constexpr std::size_t kWindow = 256;
 // The threads pay when the walk takes requests at least this much faster than it made them.
 constexpr double kGain = 1.2;
-// After they did not, the walk works alone for this many requests before it tries them again.
-constexpr std::size_t kRest = 16 * kWindow;
+// After they did not, the walk works alone for this many requests before it tries them again,
+// and twice as many after each further try that did not pay either.
+constexpr std::size_t kFirstRest = 16 * kWindow;
 // Requests the walk makes alone before it may judge its own pace: the first ones of a run pay
 // for loading what the system keeps for the rest.
 constexpr std::size_t kOwnSamples = 32;
@@ -22,6 +23,7 @@ RequestPace::RequestPace(std::chrono::nanoseconds slowRequest)
     : slowRequest_(slowRequest),
       always_(slowRequest.count() == 0),
       recent_(always_ ? 0xFFFF : 0),
+      rest_(kFirstRest),
       slow_(always_) {}
 
 void RequestPace::AddOwn(std::chrono::nanoseconds took) {
@@ -54,7 +56,8 @@ void RequestPace::Count(std::chrono::nanoseconds took) {
   const std::chrono::duration<double> alone = ownMean_ * static_cast<double>(kWindow);
   if (window.count() * kGain > alone.count()) {
     TurnSlow(false);
-    resting_ = kRest;
+    resting_ = rest_;
+    rest_ *= 2;
     return;
   }
   taken_ = 0;

@@ -40,6 +40,7 @@ class RequestPace {
   Clock::time_point windowStart_;
   // Requests the walk makes alone before it tries the threads again, after they did not pay.
   std::size_t resting_ = 0;
+  std::size_t rest_;
   std::atomic<bool> slow_;
 };
 

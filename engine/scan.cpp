@@ -1,6 +1,7 @@
 #include "engine/scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,8 +134,13 @@ class Walk {
   bool AsksTheFileSystem(Act act) const {
     return act != Act::kNone && !(act == Act::kTempFile && steps_.tempFileOnlyLogs);
   }
-  // Work goes to the threads only while that pays.
-  bool WorkAheadPays() const { return pool_.HasThreads() && pace_.Slow(); }
+  // Work goes to the threads only while that pays, and while the files they may hold open leave
+  // the walk the ones it needs.
+  bool WorkAheadPays() const {
+    return pool_.HasThreads() && pace_.Slow() && roomAhead_.load(std::memory_order_relaxed);
+  }
+  // Called as the walk's depth changes.
+  void MeasureRoom();
   // Does a request here, learning from its time whether work ahead pays.
   template <typename Request>
   void Timed(Request request);
@@ -163,6 +169,11 @@ class Walk {
   std::size_t actsAhead_ = 0;
   RequestPace pace_{job_.slowRequest};
   bool wasAhead_ = false;
+  // Each listing ahead holds a folder open, each step running on a thread a folder and a file.
+  const std::size_t filesAhead_ =
+      aheadLimit_ + 2 * static_cast<std::size_t>(std::max(job_.walkThreads, 1)) + 16;
+  const std::size_t fileLimit_ = fs::OpenFileLimit();
+  std::atomic<bool> roomAhead_{true};
   // Last, so that it goes first: nothing it runs outlives what it works on.
   WorkAhead pool_;
 };
@@ -368,6 +379,13 @@ void Walk::EnterListed(std::shared_ptr<FolderNode> node) {
   level.node = std::move(node);
   level.pathLength = path_.size();
   levels_.push_back(std::move(level));
+  MeasureRoom();
+}
+
+// Near the limit of open files the walk holds only its own, as it does without threads, so
+// that a tree deeper than the limit allows ends where it ends without them.
+void Walk::MeasureRoom() {
+  roomAhead_.store(levels_.size() + filesAhead_ < fileLimit_, std::memory_order_relaxed);
 }
 
 void Walk::Run(const fs::Folder& top, std::string path) {
@@ -382,6 +400,7 @@ void Walk::Run(const fs::Folder& top, std::string path) {
     FolderNode& node = *level.node;
     if (level.next == node.entries.size()) {
       levels_.pop_back();
+      MeasureRoom();
       continue;
     }
     path_.resize(level.pathLength);

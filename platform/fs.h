@@ -113,5 +113,7 @@ class File {
 
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.
 void RaiseOpenFileLimit();
+// How many files the process may hold open; a system without such a limit gives SIZE_MAX.
+std::size_t OpenFileLimit();
 
 }  // namespace tarnmoss::fs

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -362,5 +363,7 @@ long long File::Read(char* buffer, std::size_t size) {
 }
 
 void RaiseOpenFileLimit() {}
+
+std::size_t OpenFileLimit() { return SIZE_MAX; }
 
 }  // namespace tarnmoss::fs

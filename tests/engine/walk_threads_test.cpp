@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -114,6 +115,8 @@ Outcome RunOver(RunKind run, const TempTree& tree, const std::string& copy, int 
   JobRecord job;
   job.folder = tree.Path(copy + "/wc");
   job.walkThreads = threads;
+  // The threads work from the first folder, however fast the temporary folder answers.
+  job.slowRequest = std::chrono::nanoseconds(0);
   job.cvsBackups = true;
   job.dryRun = run == RunKind::kCleanDry || run == RunKind::kRebindDry;
   RecordingLog log;
