@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/thread_priority.h"
+
 namespace tarnmoss {
 
 namespace {
@@ -109,6 +111,7 @@ void WorkAhead::Await(Errand& errand) {
 }
 
 void WorkAhead::Serve() {
+  platform::LowerThisThreadsPriority();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (const std::shared_ptr<Errand> errand = NextForThread()) {
