@@ -370,6 +370,19 @@ void WideFolder(const TempTree& tree, const std::string& copy) {
   }
 }
 
+// Names outside any ANSI code page, in folders the threads list and steps they take.
+void ScriptNames(const TempTree& tree, const std::string& copy) {
+  const std::string wc = copy + "/wc";
+  Checkout(tree, wc, kOld + "\n", "/cvsroot/mod");
+  for (const char* name : {"Проект", "項目", "Данные_数据", "Ελληνικά"}) {
+    const std::string sub = wc + "/" + name;
+    Checkout(tree, sub, kOld + "\n", std::string("/cvsroot/mod/") + name);
+    tree.MakeFile(sub + "/.#." + name, "");
+    tree.MakeFile(sub + "/" + name + "/.#.t", "");
+    Checkout(tree, sub + "/" + name, kOld + "\n", std::string("/cvsroot/mod/") + name + "/" + name);
+  }
+}
+
 struct TreeCase {
   const char* name;
   void (*make)(const TempTree& tree, const std::string& copy);
@@ -441,6 +454,7 @@ const TreeCase kTrees[] = {
     {"UnreadableFolders", UnreadableFolders, true, ClosedFolderModes()},
     {"Links", Links, false, {}},
 #endif
+    {"ScriptNames", ScriptNames, false, {}},
     {"DeepChain", DeepChain, false, {}},
     {"WideFolder", WideFolder, false, {}},
 };
@@ -449,13 +463,15 @@ INSTANTIATE_TEST_SUITE_P(Trees, WalkThreadsTest, ::testing::ValuesIn(kTrees), te
 
 // A Stop at the pump's k-th call with many threads leaves the log, the counts and the tree of
 // the walk alone stopped there, and the chosen folder's own Root as it was: the first entry,
-// early, midway, the last entry and, for the rebinding, the call after the walk.
+// early, midway, the last entry and, for the rebinding, the call after the walk. The same run
+// again, with as many threads, then leaves the tree as one run that was not stopped.
 TEST(WalkThreadsStopTest, StopsWhereTheWalkAloneStops) {
   TempTree tree;
   for (const RunKind run : {RunKind::kClean, RunKind::kRebind}) {
     const std::string counted = std::string("count-") + NameOf(run);
     TempFilesAndBackups(tree, counted);
     const int calls = RunOver(run, tree, counted, 1).counts[3];
+    const std::vector<std::string> finished = Snapshot(tree.Path(counted));
     for (const int k : {1, 2, calls / 3, calls / 2, calls - 1, calls}) {
       std::string aloneCopy;
       Outcome alone;
@@ -477,6 +493,10 @@ TEST(WalkThreadsStopTest, StopsWhereTheWalkAloneStops) {
         ExpectAlike(alone, outcome, aloneState, state,
                     std::string(NameOf(run)) + " stopped at call " + std::to_string(k) + " of " +
                         std::to_string(calls) + " with " + std::to_string(threads) + " threads");
+        RunOver(run, tree, copy, threads);
+        EXPECT_EQ(Snapshot(tree.Path(copy)), finished)
+            << NameOf(run) << " stopped at call " << k << " with " << threads
+            << " threads, then run again";
       }
     }
   }
