@@ -30,7 +30,6 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 WalkSteps CleaningSteps(JobRecord& job) {
   WalkSteps steps;
   steps.tempFileOnlyLogs = job.dryRun;
-  steps.changesNothing = job.dryRun;
   steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
                           const std::string& path) {
     const bool deleted = job.dryRun || folder.RemoveFile(name);
@@ -43,7 +42,6 @@ WalkSteps CleaningSteps(JobRecord& job) {
 
 WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders) {
   WalkSteps steps;
-  steps.changesNothing = job.dryRun;
   steps.cvsFolder = [&job, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
                                           const std::string& path, bool inChosenFolder) {
     if (inChosenFolder && ownCvsFolders != nullptr)

@@ -8,7 +8,7 @@
 
 #include "engine/job_record.h"
 #include "engine/progress.h"
-#include "engine/scan.h"
+#include "engine/walk/scan.h"
 #include "platform/fs.h"
 
 namespace tarnmoss {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/root_file.h"
-#include "engine/scan.h"
+#include "engine/walk/scan.h"
 
 namespace tarnmoss {
 
@@ -37,7 +37,6 @@ BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
     return true;
   };
   WalkSteps steps;
-  steps.changesNothing = true;
   steps.cvsFolder = [&job, &count](ProgressLog& stepLog, fs::Folder cvs, const std::string& path,
                                    bool /*inChosenFolder*/) {
     ForCvsRootFile(job, stepLog, cvs, path, count);

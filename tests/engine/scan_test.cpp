@@ -1,4 +1,4 @@
-#include "engine/scan.h"
+#include "engine/walk/scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/held_lines.h"
+#include "engine/walk/held_lines.h"
 
-namespace tarnmoss {
+namespace tarnmoss::walk {
 
 void HeldLines::Append(const std::string& text) { held_.push_back({text, {}, {}, false}); }
 
@@ -24,4 +24,4 @@ void HeldLines::HandOn(ProgressLog& log) {
   held_.clear();
 }
 
-}  // namespace tarnmoss
+}  // namespace tarnmoss::walk

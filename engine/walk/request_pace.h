@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tarnmoss {
+namespace tarnmoss::walk {
 
 class RequestPace {
  public:
@@ -44,4 +44,4 @@ class RequestPace {
   std::atomic<bool> slow_;
 };
 
-}  // namespace tarnmoss
+}  // namespace tarnmoss::walk

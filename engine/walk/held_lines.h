@@ -1,5 +1,6 @@
 #pragma once
-// The lines a step writes ahead of the walk, held until the walk reaches the step's place.
+// A step's result as a value: the lines it wrote and the counts it changed, held until the walk
+// hands them on in its own order, on its own thread.
 
 #include <functional>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "engine/progress.h"
 
-namespace tarnmoss {
+namespace tarnmoss::walk {
 
 class HeldLines : public ProgressLog {
  public:
@@ -27,4 +28,4 @@ class HeldLines : public ProgressLog {
   std::vector<Held> held_;
 };
 
-}  // namespace tarnmoss
+}  // namespace tarnmoss::walk

@@ -5,6 +5,7 @@
 
 #include "engine/job_record.h"
 #include "engine/progress.h"
+#include "engine/walk/errand_pool.h"
 #include "platform/fs.h"
 
 namespace tarnmoss {
@@ -14,10 +15,10 @@ using FileStep = std::function<void(ProgressLog& log, const fs::Folder& folder,
                                     const std::string& name, const std::string& path)>;
 
 // What a run does with the places the walk picks out; the walk alone decides what they are.
-// With threads beside the walk, a step may run on one of them ahead of the walk, in a folder
-// the walk has entered: it then touches only what it is handed, and its lines and counts
-// (ProgressLog::AtTurn) go to the log it is given, which hands them on in the walk's order.
-// The steps for the chosen folder's own entries run on the walk's thread, in its order.
+// A step may run on a thread beside the walk, in a folder the walk has entered: it then touches
+// only what it is handed, and writes its lines and counts (ProgressLog::AtTurn) to the log it is
+// given, which the walk hands on in its own order. The steps for the chosen folder's own
+// entries run on the walk's thread, in its order.
 struct WalkSteps {
   // A CVS administrative folder, opened but not entered; inChosenFolder when it is the chosen
   // folder's own. When unset, CVS folders are walked like any other.
@@ -31,17 +32,18 @@ struct WalkSteps {
   FileStep tempFile;
   // The temporary-file step only writes its line (a dry run): the walk does it in turn.
   bool tempFileOnlyLogs = false;
-  // No step changes anything on disk (a dry run, a survey): steps may run in folders the walk
-  // has not entered yet, their lines dropped if it never does.
-  bool changesNothing = false;
 };
 
 // Walks the tree below the open folder at the path depth first, in pre-order, logging each
 // folder, and hands what it picks out to the steps. No folder is entered through a link or a
 // mount, and every folder below the first is reached through its parent's open handle. A stop
 // (the job's stopFlag) keeps every folder already entered going, but enters no more. The job's
-// walkThreads make its requests ahead of it; the log is the same with any number of them.
+// walkThreads make its requests ahead of it; the log is the same with any number of them. What
+// a step throws on any thread is thrown here.
 void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
                 std::string path, const WalkSteps& steps);
+// The same, with the walk's threads started by startThread: a test refuses some.
+void ScanFolder(JobRecord& job, ProgressLog& log, EventPump& pump, const fs::Folder& top,
+                std::string path, const WalkSteps& steps, const walk::ThreadStarter& startThread);
 
 }  // namespace tarnmoss

@@ -1,8 +1,8 @@
-#include "engine/request_pace.h"
+#include "engine/walk/request_pace.h"
 
 #include <bitset>
 
-namespace tarnmoss {
+namespace tarnmoss::walk {
 
 namespace {
 
@@ -70,4 +70,4 @@ void RequestPace::TurnSlow(bool slow) {
   windowStart_ = Clock::now();
 }
 
-}  // namespace tarnmoss
+}  // namespace tarnmoss::walk
