@@ -14,6 +14,9 @@ namespace {
 // cache the errand ends within a few turns, and a sleep and a wake-up cost more than it.
 constexpr int kTurnsBeforeSleep = 64;
 
+// Set on the pool's threads: one that gives errands takes the first of them itself.
+thread_local bool onPoolThread = false;
+
 }  // namespace
 
 WalkPlace WalkPlace::Below(std::size_t index) const {
@@ -104,7 +107,7 @@ void ErrandPool::GiveListings(Errands& errands) {
         listings_.push_back(std::move(errand));
         std::push_heap(listings_.begin(), listings_.end(), After);
       }
-      WakeFor(errands.size());
+      WakeFor(errands.size() - (onPoolThread ? 1 : 0));
     }
   }
   // Those not taken hold folders that count themselves here: dropped without the lock.
@@ -116,8 +119,12 @@ void ErrandPool::WakeFor(std::size_t errands) {
 }
 
 void ErrandPool::Released() {
+  // Threads held back by the listings ahead go on once half of them are taken: one wake-up
+  // for each listing taken would cost more than the listing where the walk is right behind.
+  if (listedAhead_.load(std::memory_order_relaxed) > bounds_.listingsAhead / 2 && HasRoom())
+    return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!steps_.empty() || !listings_.empty()) WakeFor(1);
+  if (!steps_.empty() || !listings_.empty()) WakeFor(listings_.size() + steps_.size());
 }
 
 void ErrandPool::Await(Errand& errand) {
@@ -147,6 +154,7 @@ void ErrandPool::AwaitIdle() {
 }
 
 void ErrandPool::Serve() {
+  onPoolThread = true;
   platform::LowerThisThreadsPriority();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

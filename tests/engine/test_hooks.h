@@ -11,6 +11,12 @@
 
 #include "engine/progress.h"
 
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace tarnmoss::testing {
 
 // A CVS folder's Root file as a rebinding names it, relative to the folder that holds the CVS
@@ -51,6 +57,34 @@ struct CaseName {
     return info.param.name;
   }
 };
+
+#ifdef _WIN32
+// An administrator has no pass through closed folders to give up here.
+struct AsPlainUser {};
+#else
+// Root passes every permission check: a run that is to meet closed folders goes without the
+// capabilities that let it pass, on this thread and so on the threads the walk starts
+// (capabilities are each thread's own). Another user has none to give up.
+class AsPlainUser {
+ public:
+  AsPlainUser() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~AsPlainUser() {
+    if (lowered_) syscall(SYS_capset, &header_, saved_);
+  }
+  AsPlainUser(const AsPlainUser&) = delete;
+  AsPlainUser& operator=(const AsPlainUser&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool lowered_ = false;
+};
+#endif
 
 inline std::vector<std::string> Sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());

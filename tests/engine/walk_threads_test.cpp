@@ -21,16 +21,14 @@
 #include "tests/support/temp_tree.h"
 
 #ifndef _WIN32
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 namespace tarnmoss {
 namespace {
 
 using testing::ActionPump;
+using testing::AsPlainUser;
 using testing::Lines;
 using testing::RecordingLog;
 using testing::TempTree;
@@ -63,33 +61,6 @@ const char* NameOf(RunKind run) {
   return "";
 }
 
-#ifdef _WIN32
-// An administrator has no pass through closed folders to give up here.
-struct AsPlainUser {};
-#else
-// Root passes every permission check: a run that is to meet closed folders goes without the
-// capabilities that let it pass, on this thread and so on the threads the walk starts
-// (capabilities are each thread's own). Another user has none to give up.
-class AsPlainUser {
- public:
-  AsPlainUser() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~AsPlainUser() {
-    if (lowered_) syscall(SYS_capset, &header_, saved_);
-  }
-  AsPlainUser(const AsPlainUser&) = delete;
-  AsPlainUser& operator=(const AsPlainUser&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool lowered_ = false;
-};
-#endif
 
 // What a run leaves to compare: its log, counts, pump calls and the survey's tally, every path
 // in them named from the copy, so that copies compare.
