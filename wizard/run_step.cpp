@@ -1,7 +1,26 @@
 // The run of a final step, as the dialog starts it, hands its log over and ends it.
 
+#include <exception>
+#include <string>
+
+#include "platform/wide_text.h"
 #include "wizard/run/run.h"
 #include "wizard/wizard_dlg.h"
+
+namespace {
+
+std::wstring FailureText(const std::exception_ptr& failure) {
+  const std::wstring text = L"The run ended on an unexpected error";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return text + L": " + tarnmoss::wide::FromUtf8(error.what());
+  } catch (...) {
+    return text + L".";
+  }
+}
+
+}  // namespace
 
 void CWizardDlg::RunOperation(bool cleaning) {
   FocusOn(*stopButton_);
@@ -21,5 +40,6 @@ void CWizardDlg::EndRun() {
   backButton_.EnableWindow(true);
   exitButton_.EnableWindow(true);
   FocusOn(backButton_);
-  if (failure) std::rethrow_exception(failure);
+  // The log stops short of its summary: the user is told why, not left to guess.
+  if (failure) MessageBox(FailureText(failure), L"Error", MB_ICONERROR);
 }

@@ -78,8 +78,12 @@ bool ErrandPool::Start() {
 }
 
 bool ErrandPool::HasRoom() const {
+  // Room for all the work ahead may hold, so that once it has none the walk goes deeper by
+  // many levels before it must take back what the work ahead holds.
+  const std::size_t mostAhead =
+      bounds_.listingsAhead + static_cast<std::size_t>(bounds_.threads) * bounds_.filesPerErrand;
   return foldersHeld_.load(std::memory_order_relaxed) +
-             (running_.load(std::memory_order_relaxed) + 1) * bounds_.filesPerErrand <=
+             running_.load(std::memory_order_relaxed) * bounds_.filesPerErrand + mostAhead <=
          bounds_.fileRoom;
 }
 

@@ -90,7 +90,7 @@ class ErrandPool {
   bool Start();
   // Any thread: threads were asked for, and none was refused yet on the first start.
   bool MayHaveThreads() const { return bounds_.threads > 0 && !refused_.load(); }
-  // Any thread: the files held for the work ahead leave room for one more errand.
+  // Any thread: the files held leave room for all the work ahead may hold.
   bool HasRoom() const;
   // The walk's thread: the work ahead holds more files than leaves the walk its own.
   bool OverRoom() const;
