@@ -1,6 +1,8 @@
 // The pages of the wizard's steps and the run controls; the run itself is started and ended in
 // run_step.cpp and lives in wizard/run/.
 
+#include <shlwapi.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,7 +49,7 @@ constexpr RECT kPlaceholder = {0, 0, 10, 10};
 
 }  // namespace
 
-// A control as the product places it: its style and its rectangle in client pixels.
+// A control as the product places it: its style and its rectangle in client pixels at 96 DPI.
 struct ControlRow {
   DWORD style;
   int x, y, width, height;
@@ -68,14 +70,29 @@ constexpr ControlRow kNewBoxRow = {kEntryBoxStyle, 105, 130, 360, 20};
 constexpr ControlRow kLogBoxRow = {kLogBoxStyle, 0, 79, 480, 200};
 constexpr ControlRow kStopRow = {kPushButtonStyle, 10, 291, 70, 23};
 
-// Every control is made the same way: created with its text, given the control font, moved.
+// The template's buttons, where the template puts them at 96 DPI with the usual base units
+// (they keep the template's styles).
+constexpr ControlRow kBackRow = {0, 207, 291, 75, 23};
+constexpr ControlRow kNextRow = {0, 288, 291, 75, 23};
+constexpr ControlRow kExitRow = {0, 395, 291, 75, 23};
+
+// Every control takes its font and then its place, so that at any scale it is drawn as at 96 DPI.
+void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
+           const ControlRow& row) {
+  control.SetFont(font.get(), true);
+  const RECT place = scale.Scale(RECT{row.x, row.y, row.x + row.width, row.y + row.height});
+  control.MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     true);
+}
+
+// Every control is made the same way: created with its text, then placed.
 template <typename Control>
-std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, const ControlRow& row, UINT id,
+std::unique_ptr<Control> MakeControl(fw::CWnd* parent, const fw::CFont& font,
+                                     const fw::DpiScale& scale, const ControlRow& row, UINT id,
                                      const std::wstring& text) {
   auto control = std::make_unique<Control>();
   control->CreateControl(Control::kClassName, text, row.style, kPlaceholder, parent, id);
-  control->SetFont(font, true);
-  control->MoveWindow(row.x, row.y, row.width, row.height, true);
+  Place(*control, font, scale, row);
   return control;
 }
 
@@ -83,11 +100,27 @@ std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, const Control
 
 template <typename Control>
 Control* CWizardDlg::AddControl(const ControlRow& row, UINT id, const std::wstring& text) {
-  auto control = MakeControl<Control>(this, controlFont_.get(), row, id, text);
+  auto control = MakeControl<Control>(this, fonts_.control, scale_, row, id, text);
   Control* placed = control.get();
   PutBeforeButtons(*placed);
-  pageControls_.push_back(std::move(control));
+  pageControls_.push_back({std::move(control), &row});
   return placed;
+}
+
+void CWizardDlg::ApplyScale() {
+  Fonts fonts = MakeFonts();
+  LayOut(fonts);
+  // Every control has taken its new font: the old ones may go.
+  fonts_ = std::move(fonts);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CWizardDlg::LayOut(const Fonts& fonts) {
+  for (const PageControl& page : pageControls_) Place(*page.control, fonts.control, scale_, *page.row);
+  if (stopButton_) Place(*stopButton_, fonts.control, scale_, kStopRow);
+  Place(backButton_, fonts.button, scale_, kBackRow);
+  Place(nextButton_, fonts.button, scale_, kNextRow);
+  Place(exitButton_, fonts.button, scale_, kExitRow);
 }
 
 void CWizardDlg::PutBeforeButtons(fw::CWnd& control) {
@@ -97,7 +130,7 @@ void CWizardDlg::PutBeforeButtons(fw::CWnd& control) {
 }
 
 void CWizardDlg::ClearPageControls() {
-  for (auto& control : pageControls_) control.reset();
+  for (PageControl& page : pageControls_) page.control.reset();
   pageControls_.clear();
   operationBox_ = nullptr;
   description_ = nullptr;
@@ -107,7 +140,7 @@ void CWizardDlg::ClearPageControls() {
 }
 
 void CWizardDlg::ShowStep() {
-  for (const auto& control : pageControls_) TakeFocusFrom(*control);
+  for (const PageControl& page : pageControls_) TakeFocusFrom(*page.control);
   ClearPageControls();
   const bool rebinding = job.operation == tarnmoss::kChangeRoot;
   const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
@@ -132,6 +165,8 @@ void CWizardDlg::ShowStep() {
                             L"Choose root folder managed by CVS for processing.");
     textEntry_ = AddControl<fw::CEdit>(kFolderBoxRow, nextControlId++,
                                        tarnmoss::wide::FromUtf8(job.folder));
+    // Folder paths complete as they are typed, as in the system's Run box.
+    ::SHAutoComplete(textEntry_->m_hWnd, SHACF_FILESYS_DIRS);
     browseButton_ = AddControl<fw::CButton>(kBrowseRow, IDC_BROWSE, L"Browse");
     FocusOn(*operationBox_);
   } else if (step == 1 && rebinding) {
@@ -177,7 +212,7 @@ void CWizardDlg::CreateRunControls() {
   logBox_->SetLimitText(kLogTextLimit);
   // Its paint walks every line of the log: never seen half done.
   fw::PaintThroughBitmap(logBox_->m_hWnd);
-  stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), kStopRow, IDC_STOP, L"Stop");
+  stopButton_ = MakeControl<fw::CButton>(this, fonts_.control, scale_, kStopRow, IDC_STOP, L"Stop");
   PutBeforeButtons(*stopButton_);
 }
 
