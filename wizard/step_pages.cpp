@@ -50,15 +50,18 @@ constexpr RECT kPlaceholder = {0, 0, 10, 10};
 }  // namespace
 
 // A control as the product places it: its style and its rectangle in client pixels at 96 DPI.
+// A combo box's height is its list's; closedHeight is the box's own, as the control font makes
+// it at 96 DPI (0 for other controls).
 struct ControlRow {
   DWORD style;
   int x, y, width, height;
+  int closedHeight = 0;
 };
 
 namespace {
 
 // The pages' controls, each page's in the order it makes them.
-constexpr ControlRow kOperationRow = {kDropDownListStyle, 10, 100, 200, 50};
+constexpr ControlRow kOperationRow = {kDropDownListStyle, 10, 100, 200, 50, 21};
 constexpr ControlRow kDescriptionRow = {kStaticStyle, 10, 130, 400, 70};
 constexpr ControlRow kFolderLabelRow = {kStaticStyle, 10, 220, 400, 20};
 constexpr ControlRow kFolderBoxRow = {kEntryBoxStyle, 10, 235, 400, 20};
@@ -76,6 +79,24 @@ constexpr ControlRow kBackRow = {0, 207, 291, 75, 23};
 constexpr ControlRow kNextRow = {0, 288, 291, 75, 23};
 constexpr ControlRow kExitRow = {0, 395, 291, 75, 23};
 
+// A closed combo box is its field and its frame: the field follows the font, which does not grow
+// quite as the DPI does, and the frame stays as thin at any DPI on some systems. The field makes
+// up the difference. How much frame a field gets differs between systems, and only shows once a
+// field's height is set: one is set to learn it.
+void SetClosedHeight(fw::CWnd& combo, int height) {
+  const auto closedHeight = [&combo] {
+    RECT closed;
+    ::GetWindowRect(combo.m_hWnd, &closed);
+    return static_cast<int>(closed.bottom - closed.top);
+  };
+  if (closedHeight() == height) return;
+  const auto field = static_cast<int>(combo.SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)));
+  if (field <= 0) return;
+  combo.SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  const int fitting = field + height - closedHeight();
+  if (fitting > 0) combo.SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fitting);
+}
+
 // Every control takes its font and then its place, so that at any scale it is drawn as at 96 DPI.
 void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
            const ControlRow& row) {
@@ -83,6 +104,7 @@ void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
   const RECT place = scale.Scale(RECT{row.x, row.y, row.x + row.width, row.y + row.height});
   control.MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
                      true);
+  if (row.closedHeight != 0) SetClosedHeight(control, scale.Scale(row.closedHeight));
 }
 
 // Every control is made the same way: created with its text, then placed.

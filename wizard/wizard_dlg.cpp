@@ -1,5 +1,7 @@
 #include "wizard/wizard_dlg.h"
 
+#include <cwchar>
+
 #include "wizard/framework/resource.h"
 #include "wizard/resource_ids.h"
 #include "wizard/run/run.h"
@@ -16,14 +18,24 @@ constexpr int kTitleRightMargin = 10;
 constexpr int kLogoX = 6;
 constexpr int kLogoY = 6;
 constexpr int kButtonBandHeight = 45;
-constexpr int kHeadingFontHeight = 11;
+// MS Sans Serif's smallest size: the heading's 11 pixels always drew at 13, so at other scales it
+// grows from 13.
+constexpr int kHeadingFontHeight = 13;
 constexpr int kControlFontHeight = 13;
+
+// At 96 DPI the face the layout was made with. It is a bitmap face in a few sizes only, so at
+// any other scale its letters would stop growing: there the system's dialog face serves, an
+// outline font (MS Sans Serif's own outline twin on Windows).
+const wchar_t* DialogFace(const fw::DpiScale& scale) {
+  return scale.dpi() == fw::DpiScale::kBaseDpi ? L"MS Sans Serif" : L"MS Shell Dlg";
+}
 
 // Any character set: the system then takes, for text in a script the face lacks, a font that
 // has it at the same size, so that names in any script read as well as Latin ones.
-void CreateDialogFont(fw::CFont& font, int height, int weight) {
-  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, L"MS Sans Serif");
+void CreateDialogFont(fw::CFont& font, const fw::DpiScale& scale, int height, int weight) {
+  font.CreateFont(scale.Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  FF_SWISS | DEFAULT_PITCH, DialogFace(scale));
 }
 
 }  // namespace
@@ -95,10 +107,11 @@ BOOL CWizardDlg::OnInitDialog() {
 
 CWizardDlg::Fonts CWizardDlg::MakeFonts() const {
   Fonts fonts;
-  CreateDialogFont(fonts.heading, scale_.Scale(kHeadingFontHeight), FW_BOLD);
-  CreateDialogFont(fonts.control, scale_.Scale(kControlFontHeight), FW_NORMAL);
+  CreateDialogFont(fonts.heading, scale_, kHeadingFontHeight, FW_BOLD);
+  CreateDialogFont(fonts.control, scale_, kControlFontHeight, FW_NORMAL);
   LOGFONTW button = templateFont_;
   button.lfHeight = scale_.ScaleFrom(templateFont_.lfHeight, templateFontDpi_);
+  wcsncpy(button.lfFaceName, DialogFace(scale_), LF_FACESIZE - 1);
   fonts.button.CreateFontIndirect(button);
   return fonts;
 }

@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/outside_driver.sh"
 
 make_scratch records tarnmoss-dpi
+failed=()
 for dpi in 96 120 144 192; do
   prefix=$prefix_base-$dpi
   bash "$here/prepare_display.sh" "$prefix"
@@ -17,12 +18,13 @@ for dpi in 96 120 144 192; do
     /d "$dpi" /f >/dev/null
   TARNMOSS_TEST_DPI=$dpi TARNMOSS_DPI_RECORDS=$("$wine_run" "$prefix" winepath -w "$records" |
     tr -d '\r') "$wine_run" "$prefix" "$tests_exe" --gtest_filter='DpiLayout.*' ||
-    die "the layout at $dpi DPI"
+    failed+=("$dpi")
   if [ "$dpi" = 144 ]; then
     start_tarnmoss
     screenshot "$screenshots/window-150.png"
     quit_tarnmoss
   fi
 done
+[ ${#failed[@]} -eq 0 ] || die "the layout at ${failed[*]} DPI"
 echo "the wizard at 96, 120, 144 and 192 DPI: every step laid out as at 96 DPI, scaled;" \
   "screenshot at 150% in $screenshots/window-150.png"

@@ -315,10 +315,7 @@ TEST(DpiChange, TheWindowTakesTheSuggestedRectangleAndLaysItselfOutAgain) {
       EXPECT_EQ(now.left, 2 * place.left);
       EXPECT_EQ(now.top, 2 * place.top);
       EXPECT_EQ(now.right, 2 * place.right);
-      // A combo box's closed height follows its font.
-      if (WindowClass(GetDlgItem(window, id)) != "ComboBox") {
-        EXPECT_EQ(now.bottom, 2 * place.bottom);
-      }
+      EXPECT_EQ(now.bottom, 2 * place.bottom);
       EXPECT_NEAR(doubled.fontHeights.at(id), 2 * before.fontHeights.at(id), 1);
     }
     const std::optional<ClientImage> image = driver.CaptureClient();
