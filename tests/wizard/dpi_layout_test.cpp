@@ -243,7 +243,11 @@ TEST(DpiLayout, EveryStepIsTheLayoutAt96DpiScaled) {
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     SetText(driver.Control(kFolderBox), copy);
     measurer.Page(driver, "choose");
-    measurer.Letters(driver, PageControls(driver)[2], driver.Control(IDC_OPERATION));
+    HWND label = nullptr;
+    for (HWND control : PageControls(driver))
+      if (Text(control) == "Choose root folder managed by CVS for processing.") label = control;
+    ASSERT_NE(label, nullptr);
+    measurer.Letters(driver, label, driver.Control(IDC_OPERATION));
     ChooseOperation(driver, 1);
     measurer.Page(driver, "choose-cleaning");
     ChooseOperation(driver, 0);

@@ -57,7 +57,7 @@ void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to) {
   if (source == nullptr) return;
   HGDIOBJ old = ::SelectObject(source, bitmap.get());
   const int oldMode = ::SetStretchBltMode(dc, HALFTONE);
-  // HALFTONE moves the brush origin; it goes back for whatever paints next.
+  // HALFTONE wants the brush origin set; it goes back for whatever paints next.
   POINT oldOrigin{};
   ::SetBrushOrgEx(dc, 0, 0, &oldOrigin);
   ::StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, 0, 0,
