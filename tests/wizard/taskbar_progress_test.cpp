@@ -116,7 +116,8 @@ TEST_F(TaskbarProgressTest, BusyDuringTheRunPausedWhileTheStopQuestionIsUpPlainA
     EXPECT_TRUE(taskbar_.Initialised());
     EXPECT_EQ(taskbar_.States(window), std::vector<TBPFLAG>{});
     StartLongCleaning(driver, tree);
-    EXPECT_EQ(taskbar_.Last(window), TBPF_INDETERMINATE);
+    // The Stop button comes a moment before the run and its look.
+    EXPECT_TRUE(WaitUntil([&] { return taskbar_.Last(window) == TBPF_INDETERMINATE; }));
 
     driver.Click(IDC_STOP);
     std::optional<MessageBoxView> box = driver.WaitForMessageBox();
