@@ -9,6 +9,7 @@
 #include "engine/folder_check.h"
 #include "platform/wide_text.h"
 #include "wizard/run/run.h"
+#include "wizard/taskbar_progress.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
@@ -21,6 +22,8 @@ using OwnedPidl = std::unique_ptr<ITEMIDLIST, PidlFree>;
 }  // namespace
 
 void CWizardDlg::OnBack() {
+  // The final step's look of its run goes with it.
+  taskbar_->Show(TaskbarProgress::Look::kNone);
   --step;
   ShowStep();
 }
@@ -69,12 +72,12 @@ bool CWizardDlg::ValidateStep() {
 void CWizardDlg::OnStop() {
   // Any window can send the Stop button's command; only a run has a use for it.
   if (!run_) return;
-  run_->Hold();
+  HoldRun();
   const bool stop = MessageBox(L"Abort operation?", L"request", MB_YESNO | MB_ICONQUESTION) == IDYES;
   // A quit confirmed meanwhile has ended the run with the window.
   if (!run_) return;
   if (stop) run_->Stop();
-  run_->Release();
+  ReleaseRun();
 }
 
 void CWizardDlg::OnBrowse() {

@@ -5,6 +5,7 @@
 
 #include "platform/wide_text.h"
 #include "wizard/run/run.h"
+#include "wizard/taskbar_progress.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
@@ -25,6 +26,7 @@ std::wstring FailureText(const std::exception_ptr& failure) {
 void CWizardDlg::RunOperation(bool cleaning) {
   FocusOn(*stopButton_);
   run_ = std::make_unique<Run>(job, cleaning, *logBox_, m_hWnd);
+  taskbar_->Show(TaskbarProgress::Look::kBusy);
 }
 
 void CWizardDlg::OnTimer(UINT_PTR id) {
@@ -37,6 +39,9 @@ void CWizardDlg::EndRun() {
   TakeFocusFrom(*stopButton_);
   stopButton_.reset();
   const std::exception_ptr failure = run->ShowSummary();
+  // The run is over: its counts are the window's to read.
+  taskbar_->Show(failure || job.errorCount > 0 ? TaskbarProgress::Look::kFailed
+                                               : TaskbarProgress::Look::kNone);
   backButton_.EnableWindow(true);
   exitButton_.EnableWindow(true);
   FocusOn(backButton_);

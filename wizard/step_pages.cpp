@@ -1,6 +1,8 @@
 // The pages of the wizard's steps and the run controls; the run itself is started and ended in
 // run_step.cpp and lives in wizard/run/.
 
+#include <shlwapi.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,16 +49,19 @@ constexpr RECT kPlaceholder = {0, 0, 10, 10};
 
 }  // namespace
 
-// A control as the product places it: its style and its rectangle in client pixels.
+// A control as the product places it: its style and its rectangle in client pixels at 96 DPI.
+// A combo box's height is its list's; closedHeight is the box's own, as the control font makes
+// it at 96 DPI (0 for other controls).
 struct ControlRow {
   DWORD style;
   int x, y, width, height;
+  int closedHeight = 0;
 };
 
 namespace {
 
 // The pages' controls, each page's in the order it makes them.
-constexpr ControlRow kOperationRow = {kDropDownListStyle, 10, 100, 200, 50};
+constexpr ControlRow kOperationRow = {kDropDownListStyle, 10, 100, 200, 50, 21};
 constexpr ControlRow kDescriptionRow = {kStaticStyle, 10, 130, 400, 70};
 constexpr ControlRow kFolderLabelRow = {kStaticStyle, 10, 220, 400, 20};
 constexpr ControlRow kFolderBoxRow = {kEntryBoxStyle, 10, 235, 400, 20};
@@ -68,14 +73,48 @@ constexpr ControlRow kNewBoxRow = {kEntryBoxStyle, 105, 130, 360, 20};
 constexpr ControlRow kLogBoxRow = {kLogBoxStyle, 0, 79, 480, 200};
 constexpr ControlRow kStopRow = {kPushButtonStyle, 10, 291, 70, 23};
 
-// Every control is made the same way: created with its text, given the control font, moved.
+// The template's buttons, where the template puts them at 96 DPI with the usual base units
+// (they keep the template's styles).
+constexpr ControlRow kBackRow = {0, 207, 291, 75, 23};
+constexpr ControlRow kNextRow = {0, 288, 291, 75, 23};
+constexpr ControlRow kExitRow = {0, 395, 291, 75, 23};
+
+// A closed combo box is its field and its frame: the field follows the font, which does not grow
+// quite as the DPI does, and the frame stays as thin at any DPI on some systems. The field makes
+// up the difference. How much frame a field gets differs between systems, and only shows once a
+// field's height is set: one is set to learn it.
+void SetClosedHeight(fw::CWnd& combo, int height) {
+  const auto closedHeight = [&combo] {
+    RECT closed;
+    ::GetWindowRect(combo.m_hWnd, &closed);
+    return static_cast<int>(closed.bottom - closed.top);
+  };
+  if (closedHeight() == height) return;
+  const auto field = static_cast<int>(combo.SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)));
+  if (field <= 0) return;
+  combo.SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  const int fitting = field + height - closedHeight();
+  if (fitting > 0) combo.SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fitting);
+}
+
+// Every control takes its font and then its place, so that at any scale it is drawn as at 96 DPI.
+void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
+           const ControlRow& row) {
+  control.SetFont(font.get(), true);
+  const RECT place = scale.Scale(RECT{row.x, row.y, row.x + row.width, row.y + row.height});
+  control.MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     true);
+  if (row.closedHeight != 0) SetClosedHeight(control, scale.Scale(row.closedHeight));
+}
+
+// Every control is made the same way: created with its text, then placed.
 template <typename Control>
-std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, const ControlRow& row, UINT id,
+std::unique_ptr<Control> MakeControl(fw::CWnd* parent, const fw::CFont& font,
+                                     const fw::DpiScale& scale, const ControlRow& row, UINT id,
                                      const std::wstring& text) {
   auto control = std::make_unique<Control>();
   control->CreateControl(Control::kClassName, text, row.style, kPlaceholder, parent, id);
-  control->SetFont(font, true);
-  control->MoveWindow(row.x, row.y, row.width, row.height, true);
+  Place(*control, font, scale, row);
   return control;
 }
 
@@ -83,11 +122,27 @@ std::unique_ptr<Control> MakeControl(fw::CWnd* parent, HFONT font, const Control
 
 template <typename Control>
 Control* CWizardDlg::AddControl(const ControlRow& row, UINT id, const std::wstring& text) {
-  auto control = MakeControl<Control>(this, controlFont_.get(), row, id, text);
+  auto control = MakeControl<Control>(this, fonts_.control, scale_, row, id, text);
   Control* placed = control.get();
   PutBeforeButtons(*placed);
-  pageControls_.push_back(std::move(control));
+  pageControls_.push_back({std::move(control), &row});
   return placed;
+}
+
+void CWizardDlg::ApplyScale() {
+  Fonts fonts = MakeFonts();
+  LayOut(fonts);
+  // Every control has taken its new font: the old ones may go.
+  fonts_ = std::move(fonts);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CWizardDlg::LayOut(const Fonts& fonts) {
+  for (const PageControl& page : pageControls_) Place(*page.control, fonts.control, scale_, *page.row);
+  if (stopButton_) Place(*stopButton_, fonts.control, scale_, kStopRow);
+  Place(backButton_, fonts.button, scale_, kBackRow);
+  Place(nextButton_, fonts.button, scale_, kNextRow);
+  Place(exitButton_, fonts.button, scale_, kExitRow);
 }
 
 void CWizardDlg::PutBeforeButtons(fw::CWnd& control) {
@@ -97,7 +152,7 @@ void CWizardDlg::PutBeforeButtons(fw::CWnd& control) {
 }
 
 void CWizardDlg::ClearPageControls() {
-  for (auto& control : pageControls_) control.reset();
+  for (PageControl& page : pageControls_) page.control.reset();
   pageControls_.clear();
   operationBox_ = nullptr;
   description_ = nullptr;
@@ -107,7 +162,7 @@ void CWizardDlg::ClearPageControls() {
 }
 
 void CWizardDlg::ShowStep() {
-  for (const auto& control : pageControls_) TakeFocusFrom(*control);
+  for (const PageControl& page : pageControls_) TakeFocusFrom(*page.control);
   ClearPageControls();
   const bool rebinding = job.operation == tarnmoss::kChangeRoot;
   const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
@@ -132,6 +187,8 @@ void CWizardDlg::ShowStep() {
                             L"Choose root folder managed by CVS for processing.");
     textEntry_ = AddControl<fw::CEdit>(kFolderBoxRow, nextControlId++,
                                        tarnmoss::wide::FromUtf8(job.folder));
+    // Folder paths complete as they are typed, as in the system's Run box.
+    ::SHAutoComplete(textEntry_->m_hWnd, SHACF_FILESYS_DIRS);
     browseButton_ = AddControl<fw::CButton>(kBrowseRow, IDC_BROWSE, L"Browse");
     FocusOn(*operationBox_);
   } else if (step == 1 && rebinding) {
@@ -177,7 +234,7 @@ void CWizardDlg::CreateRunControls() {
   logBox_->SetLimitText(kLogTextLimit);
   // Its paint walks every line of the log: never seen half done.
   fw::PaintThroughBitmap(logBox_->m_hWnd);
-  stopButton_ = MakeControl<fw::CButton>(this, controlFont_.get(), kStopRow, IDC_STOP, L"Stop");
+  stopButton_ = MakeControl<fw::CButton>(this, fonts_.control, scale_, kStopRow, IDC_STOP, L"Stop");
   PutBeforeButtons(*stopButton_);
 }
 

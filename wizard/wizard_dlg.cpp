@@ -1,25 +1,41 @@
 #include "wizard/wizard_dlg.h"
 
+#include <cwchar>
+
 #include "wizard/framework/resource.h"
 #include "wizard/resource_ids.h"
 #include "wizard/run/run.h"
+#include "wizard/taskbar_progress.h"
 
 namespace {
 
-// The header band, its logo and the button band, in client pixels.
+// The client area (the template's 320 x 200 dialog units at the usual base units), the header
+// band, its logo and the button band, in client pixels at 96 DPI.
+constexpr int kClientWidth = 480;
+constexpr int kClientHeight = 325;
 constexpr int kHeaderHeight = 80;
 constexpr int kTitleRightMargin = 10;
 constexpr int kLogoX = 6;
 constexpr int kLogoY = 6;
-constexpr int kLogoWidth = 90;
-constexpr int kLogoHeight = 70;
 constexpr int kButtonBandHeight = 45;
+// MS Sans Serif's smallest size: the heading's 11 pixels always drew at 13, so at other scales it
+// grows from 13.
+constexpr int kHeadingFontHeight = 13;
+constexpr int kControlFontHeight = 13;
+
+// At 96 DPI the face the layout was made with. It is a bitmap face in a few sizes only, so at
+// any other scale its letters would stop growing: there the system's dialog face serves, an
+// outline font (MS Sans Serif's own outline twin on Windows).
+const wchar_t* DialogFace(const fw::DpiScale& scale) {
+  return scale.dpi() == fw::DpiScale::kBaseDpi ? L"MS Sans Serif" : L"MS Shell Dlg";
+}
 
 // Any character set: the system then takes, for text in a script the face lacks, a font that
 // has it at the same size, so that names in any script read as well as Latin ones.
-void CreateDialogFont(fw::CFont& font, int height, int weight) {
-  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, L"MS Sans Serif");
+void CreateDialogFont(fw::CFont& font, const fw::DpiScale& scale, int height, int weight) {
+  font.CreateFont(scale.Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  FF_SWISS | DEFAULT_PITCH, DialogFace(scale));
 }
 
 }  // namespace
@@ -38,21 +54,19 @@ const fw::MessageMap CWizardDlg::messageMap{
         fw::OnCommand(BN_CLICKED, IDC_BROWSE, &CWizardDlg::OnBrowse),
         fw::OnMessage(WM_CLOSE, &CWizardDlg::OnClose),
         fw::OnTimer(&CWizardDlg::OnTimer),
+        fw::OnDpiChanged(&CWizardDlg::OnDpiChanged),
+        fw::OnDropFiles(&CWizardDlg::OnDropFiles),
     }};
 
 CWizardDlg::CWizardDlg(fw::CWnd* parent)
     : CDialog(IDD_WIZARD, parent),
       nextControlId(IDC_FIRST_PAGE_CONTROL),
       icon_(LoadIconW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
-  CreateDialogFont(headingFont_, 11, FW_BOLD);
-  CreateDialogFont(controlFont_, 13, FW_NORMAL);
   job.stopFlag = true;
 }
 
 CWizardDlg::~CWizardDlg() {
   run_.reset();
-  headingFont_.DeleteObject();
-  controlFont_.DeleteObject();
   ClearPageControls();
 }
 
@@ -66,7 +80,17 @@ void CWizardDlg::DoDataExchange(fw::CDataExchange* dx) {
 }
 
 BOOL CWizardDlg::OnInitDialog() {
+  scale_ = fw::DpiScale::Of(m_hWnd);
+  fw::LayOutOwnDpiChanges(m_hWnd);
+  // Sized before it is centred.
+  fw::SetClientSize(m_hWnd, scale_.Scale(kClientWidth), scale_.Scale(kClientHeight), scale_.dpi());
   CDialog::OnInitDialog();
+  const auto templateFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+  if (templateFont != nullptr) ::GetObjectW(templateFont, sizeof templateFont_, &templateFont_);
+  templateFontDpi_ = scale_.dpi();
+  ApplyScale();
+  taskbar_ = std::make_unique<TaskbarProgress>(m_hWnd);
+  ::DragAcceptFiles(m_hWnd, TRUE);
   if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
     const std::wstring about = fw::LoadResourceString(IDS_ABOUTBOX);
     if (!about.empty()) {
@@ -81,6 +105,24 @@ BOOL CWizardDlg::OnInitDialog() {
   return TRUE;
 }
 
+CWizardDlg::Fonts CWizardDlg::MakeFonts() const {
+  Fonts fonts;
+  CreateDialogFont(fonts.heading, scale_, kHeadingFontHeight, FW_BOLD);
+  CreateDialogFont(fonts.control, scale_, kControlFontHeight, FW_NORMAL);
+  LOGFONTW button = templateFont_;
+  button.lfHeight = scale_.ScaleFrom(templateFont_.lfHeight, templateFontDpi_);
+  wcsncpy(button.lfFaceName, DialogFace(scale_), LF_FACESIZE - 1);
+  fonts.button.CreateFontIndirect(button);
+  return fonts;
+}
+
+void CWizardDlg::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  scale_ = fw::DpiScale(dpi);
+  ::SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyScale();
+}
+
 // The About item has no handler of its own: everything goes to the default handling.
 void CWizardDlg::OnSysCommand(UINT, LPARAM) { Default(); }
 
@@ -91,27 +133,32 @@ void CWizardDlg::OnPaint() {
   const int width = client.right;
   const int height = client.bottom;
 
-  // The DC's default pen and brush: a white band with a black frame.
-  dc.SelectObject(headingFont_.get());
-  Rectangle(dc.get(), 0, 0, width, kHeaderHeight);
+  const int headerHeight = scale_.Scale(kHeaderHeight);
+  const int buttonBandHeight = scale_.Scale(kButtonBandHeight);
+
+  // The DC's default pen and brush: a white band with a black frame, its lines one pixel wide
+  // at any scale.
+  dc.SelectObject(fonts_.heading.get());
+  Rectangle(dc.get(), 0, 0, width, headerHeight);
 
   const int titleLength = static_cast<int>(title_.size());
   SIZE extent{};
   GetTextExtentPoint32W(dc.get(), title_.c_str(), titleLength, &extent);
-  TextOutW(dc.get(), width - extent.cx - kTitleRightMargin, kHeaderHeight / 2 - extent.cy / 2,
-           title_.c_str(), titleLength);
+  TextOutW(dc.get(), width - extent.cx - scale_.Scale(kTitleRightMargin),
+           headerHeight / 2 - extent.cy / 2, title_.c_str(), titleLength);
 
   // Drawn after the title: a long title runs under the logo.
   fw::CBitmap logo;
   logo.LoadBitmap(IDB_LOGO);
-  DrawStateW(dc.get(), nullptr, nullptr, reinterpret_cast<LPARAM>(logo.get()), 0, kLogoX, kLogoY,
-             kLogoWidth, kLogoHeight, DST_BITMAP);
+  const SIZE logoSize = logo.Size();
+  fw::DrawBitmap(dc.get(), logo,
+                 scale_.Scale(RECT{kLogoX, kLogoY, kLogoX + logoSize.cx, kLogoY + logoSize.cy}));
 
   // A pattern fill paints with the selected brush on every Windows version.
   dc.SelectStockObject(GRAY_BRUSH);
-  PatBlt(dc.get(), 0, height - kButtonBandHeight, width, kButtonBandHeight, PATCOPY);
-  MoveToEx(dc.get(), 0, height - kButtonBandHeight, nullptr);
-  LineTo(dc.get(), width, height - kButtonBandHeight);
+  PatBlt(dc.get(), 0, height - buttonBandHeight, width, buttonBandHeight, PATCOPY);
+  MoveToEx(dc.get(), 0, height - buttonBandHeight, nullptr);
+  LineTo(dc.get(), width, height - buttonBandHeight);
 
   // Nothing is left for the default handling to draw; the logo goes before the DC ends.
   Default();
@@ -127,14 +174,24 @@ void CWizardDlg::AskToQuit() {
   // During a run, until a stop is confirmed, quitting is not offered at all.
   if (!(run_ ? run_->StopConfirmed() : job.stopFlag)) return;
   // The run waits while the user answers, as it does for the Stop question.
-  if (run_) run_->Hold();
+  if (run_) HoldRun();
   const bool quit = MessageBox(L"Quit Tarnmoss?", L"Request", MB_YESNO | MB_ICONQUESTION) == IDYES;
-  if (run_) run_->Release();
+  if (run_) ReleaseRun();
   if (!quit) return;
   // A stopped run may still be unwinding: the window goes from view at once, and with the run.
   ShowWindow(m_hWnd, SW_HIDE);
   run_.reset();
   DestroyWindow();
+}
+
+void CWizardDlg::HoldRun() {
+  run_->Hold();
+  taskbar_->Show(TaskbarProgress::Look::kPaused);
+}
+
+void CWizardDlg::ReleaseRun() {
+  taskbar_->Show(TaskbarProgress::Look::kBusy);
+  run_->Release();
 }
 
 void CWizardDlg::OnOK() {

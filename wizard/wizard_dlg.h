@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "engine/job_record.h"
+#include "wizard/framework/com.h"
 #include "wizard/framework/dialog.h"
+#include "wizard/framework/dpi.h"
 #include "wizard/framework/gdi.h"
 #include "wizard/framework/wnd.h"
 
 class Run;
+class TaskbarProgress;
 struct ControlRow;
 
 class CWizardDlg : public fw::CDialog {
@@ -38,6 +41,10 @@ class CWizardDlg : public fw::CDialog {
   HCURSOR OnQueryDragIcon();
   void OnExit();
   void OnClose();
+  // The window moved to a monitor of another scale.
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // A folder dropped on the window (folder_drop.cpp).
+  void OnDropFiles(HDROP drop);
   // Pages (step_pages.cpp).
   void ShowStep();
   void ClearPageControls();
@@ -59,6 +66,21 @@ class CWizardDlg : public fw::CDialog {
  private:
   // The quit question shared by Exit and the close command.
   void AskToQuit();
+  // A question during a run holds it, and the taskbar button shows it paused meanwhile.
+  void HoldRun();
+  void ReleaseRun();
+
+  // Every place and size in pixels is given at 96 DPI and scaled here, from the window's DPI.
+  struct Fonts {
+    fw::CFont heading;
+    fw::CFont control;
+    fw::CFont button;
+  };
+  Fonts MakeFonts() const;
+  // New fonts for the scale, every control at its scaled place with its font, the window
+  // painted again (step_pages.cpp).
+  void ApplyScale();
+  void LayOut(const Fonts& fonts);
   // Focus (wizard_dlg.cpp). Whenever a page, a run or the Stop button comes or goes, or Next
   // is refused, the focus goes to the control the user works with next (after a refusal, the
   // box the message was about, its text selected), so that Tab, Enter and Escape work at once.
@@ -71,13 +93,17 @@ class CWizardDlg : public fw::CDialog {
   // Page controls come before the template's buttons in the z-order, which is the tab order:
   // the page from top to bottom, then the buttons (step_pages.cpp).
   void PutBeforeButtons(fw::CWnd& control);
-  // Creates a page control from its row (style and pixel place) with the control font and
+  // Creates a page control from its row (style and place at 96 DPI) with the control font and
   // owns it in the page list (step_pages.cpp).
   template <typename Control>
   Control* AddControl(const ControlRow& row, UINT id, const std::wstring& text = {});
 
-  // Destroyed by the next page change or with the dialog.
-  std::vector<std::unique_ptr<fw::CWnd>> pageControls_;
+  // Destroyed by the next page change or with the dialog; each with the row it is placed by.
+  struct PageControl {
+    std::unique_ptr<fw::CWnd> control;
+    const ControlRow* row;
+  };
+  std::vector<PageControl> pageControls_;
   // Not owned: they point into pageControls_ (or at stopButton_) for the current page.
   fw::CComboBox* operationBox_ = nullptr;
   fw::CStatic* description_ = nullptr;
@@ -88,13 +114,20 @@ class CWizardDlg : public fw::CDialog {
   std::unique_ptr<fw::CButton> stopButton_;
 
   std::wstring title_;
-  fw::CFont headingFont_;
-  fw::CFont controlFont_;
+  fw::DpiScale scale_;
+  // The template's font (the buttons') as made for the DPI the window was created at.
+  LOGFONTW templateFont_{};
+  UINT templateFontDpi_ = fw::DpiScale::kBaseDpi;
+  Fonts fonts_;
   // A shared resource icon: never destroyed.
   HICON icon_;
   fw::CButton exitButton_;
   fw::CButton backButton_;
   fw::CButton nextButton_;
+
+  // For the folder box's completion and the taskbar; before the taskbar, which needs it.
+  fw::ComApartment comApartment_;
+  std::unique_ptr<TaskbarProgress> taskbar_;
 
   // From the final step's start to its summary; the job belongs to the run's thread meanwhile.
   // Last: it goes before the controls and the job it uses.

@@ -147,6 +147,10 @@ asm3=urn:schemas-microsoft-com:asm.v3
 compatibility=urn:schemas-microsoft-com:compatibility.v1
 long_paths=$(manifest_path assembly $asm1 application $asm3 windowsSettings $asm3 \
   longPathAware http://schemas.microsoft.com/SMI/2016/WindowsSettings)
+dpi_aware=$(manifest_path assembly $asm1 application $asm3 windowsSettings $asm3 \
+  dpiAware http://schemas.microsoft.com/SMI/2005/WindowsSettings)
+dpi_awareness=$(manifest_path assembly $asm1 application $asm3 windowsSettings $asm3 \
+  dpiAwareness http://schemas.microsoft.com/SMI/2016/WindowsSettings)
 supported_os=$(manifest_path assembly $asm1 compatibility $compatibility \
   application $compatibility supportedOS $compatibility)/@Id
 execution_level=$(manifest_path assembly $asm1 trustInfo $asm3 security $asm3 \
@@ -169,8 +173,10 @@ check_manifest() {
   local ids
   ids=$(manifest_query "$supported_os" | grep -o '{[^}]*}' | tr 'A-F' 'a-f' | LC_ALL=C sort)
   [ "$ids" = "$expected_os" ] || fail "$exe: supportedOS ids are"$'\n'"$ids"
-  manifest_query "//*[local-name()='dpiAware' or local-name()='dpiAwareness']" >/dev/null &&
-    fail "$exe: the manifest declares DPI awareness"
+  # Per-monitor v2 where the system has it, the system DPI before.
+  [ "$(manifest_query "string($dpi_awareness)")" = "PerMonitorV2, System" ] ||
+    fail "$exe: dpiAwareness is not \"PerMonitorV2, System\""
+  [ "$(manifest_query "string($dpi_aware)")" = true ] || fail "$exe: dpiAware is not true"
   [ "$(manifest_query "string($execution_level)")" = asInvoker ] ||
     fail "$exe: the requested execution level is not asInvoker"
 }

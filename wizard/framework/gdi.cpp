@@ -4,6 +4,21 @@
 
 namespace fw {
 
+CFont& CFont::operator=(CFont&& other) noexcept {
+  if (this != &other) {
+    DeleteObject();
+    font_ = other.font_;
+    other.font_ = nullptr;
+  }
+  return *this;
+}
+
+bool CFont::CreateFontIndirect(const LOGFONTW& description) {
+  DeleteObject();
+  font_ = ::CreateFontIndirectW(&description);
+  return font_ != nullptr;
+}
+
 bool CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
                        BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                        BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const wchar_t* face) {
@@ -28,6 +43,29 @@ bool CBitmap::LoadBitmap(UINT resourceId) {
 void CBitmap::DeleteObject() {
   if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
   bitmap_ = nullptr;
+}
+
+SIZE CBitmap::Size() const {
+  BITMAP info{};
+  if (bitmap_ == nullptr || ::GetObjectW(bitmap_, sizeof info, &info) == 0) return {};
+  return {info.bmWidth, info.bmHeight};
+}
+
+void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to) {
+  const SIZE size = bitmap.Size();
+  HDC source = ::CreateCompatibleDC(dc);
+  if (source == nullptr) return;
+  HGDIOBJ old = ::SelectObject(source, bitmap.get());
+  const int oldMode = ::SetStretchBltMode(dc, HALFTONE);
+  // HALFTONE wants the brush origin set; it goes back for whatever paints next.
+  POINT oldOrigin{};
+  ::SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+  ::StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, 0, 0,
+               size.cx, size.cy, SRCCOPY);
+  ::SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+  ::SetStretchBltMode(dc, oldMode);
+  ::SelectObject(source, old);
+  ::DeleteDC(source);
 }
 
 CPaintDC::CPaintDC(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {}

@@ -13,7 +13,12 @@ class CFont {
   ~CFont() { DeleteObject(); }
   CFont(const CFont&) = delete;
   CFont& operator=(const CFont&) = delete;
+  // A font moved in replaces the one held, which is deleted: the windows using it must have
+  // taken another before.
+  CFont(CFont&& other) noexcept : font_(other.font_) { other.font_ = nullptr; }
+  CFont& operator=(CFont&& other) noexcept;
 
+  bool CreateFontIndirect(const LOGFONTW& description);
   bool CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                   BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                   BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const wchar_t* face);
@@ -34,10 +39,14 @@ class CBitmap {
   bool LoadBitmap(UINT resourceId);
   void DeleteObject();
   HBITMAP get() const { return bitmap_; }
+  SIZE Size() const;
 
  private:
   HBITMAP bitmap_ = nullptr;
 };
+
+// Draws the whole bitmap into the rectangle, smoothed where it is stretched.
+void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to);
 
 // BeginPaint to EndPaint; puts back every object it selected before it ends.
 class CPaintDC {

@@ -67,6 +67,23 @@ MessageMapEntry OnQueryDragIcon(HCURSOR (T::*handler)()) {
           }};
 }
 
+template <typename T>
+MessageMapEntry OnDpiChanged(void (T::*handler)(UINT dpi, const RECT& suggested)) {
+  return {WM_DPICHANGED, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM lParam) {
+            (static_cast<T&>(target).*handler)(LOWORD(wParam),
+                                               *reinterpret_cast<const RECT*>(lParam));
+            return LRESULT{0};
+          }};
+}
+
+template <typename T>
+MessageMapEntry OnDropFiles(void (T::*handler)(HDROP drop)) {
+  return {WM_DROPFILES, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM) {
+            (static_cast<T&>(target).*handler)(reinterpret_cast<HDROP>(wParam));
+            return LRESULT{0};
+          }};
+}
+
 // The entry for a message, or nullptr: the class's own entries first, then its bases'.
 const MessageMapEntry* FindEntry(const MessageMap& map, UINT message, WPARAM wParam);
 
