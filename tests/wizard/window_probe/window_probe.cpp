@@ -4,6 +4,7 @@
 //   window_probe text CAPTION ID     prints the control's text in UTF-8
 //   window_probe focus CAPTION       prints the id of the window's control that has the focus
 //   window_probe menu CAPTION        succeeds while the window's thread is in a menu
+//   window_probe enabled CAPTION ID  succeeds while the control takes input
 //   window_probe gaps CAPTION LOG_ID WHILE_ID
 //       watches the multi-line box LOG_ID while the control WHILE_ID is there (a run's Stop
 //       button) and prints how often its line count grew and the longest time it stood still:
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   const bool gaps = argc == 5 && std::strcmp(argv[1], "gaps") == 0;
   if (argc != 4 && !focus && !menu && !gaps) {
     std::fprintf(stderr,
-                 "usage: window_probe center|text CAPTION ID | focus|menu CAPTION | "
+                 "usage: window_probe center|text|enabled CAPTION ID | focus|menu CAPTION | "
                  "gaps CAPTION LOG_ID WHILE_ID\n");
     return 2;
   }
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     return 0;
   }
+  if (std::strcmp(argv[1], "enabled") == 0) return IsWindowEnabled(control) ? 0 : 1;
   if (std::strcmp(argv[1], "text") == 0) {
     // The whole text, a run's long log included, every character as it is.
     DWORD_PTR length = 0;
