@@ -134,10 +134,11 @@ class Walk {
   bool AsksTheFileSystem(Act act) const {
     return act != Act::kNone && !(act == Act::kTempFile && steps_.tempFileOnlyLogs);
   }
-  // Work goes to the threads only while that pays, and while the files they may hold open leave
-  // the walk the ones it needs.
+  // Work goes to the threads only while that pays, while the files they may hold open leave
+  // the walk the ones it needs, and while the front end can take what they make.
   bool WorkAheadPays() const {
-    return pool_.HasThreads() && pace_.Slow() && roomAhead_.load(std::memory_order_relaxed);
+    return pool_.HasThreads() && pace_.Slow() && roomAhead_.load(std::memory_order_relaxed) &&
+           !job_.holdWorkAhead.load(std::memory_order_relaxed);
   }
   // Called as the walk's depth changes.
   void MeasureRoom();
