@@ -8,7 +8,8 @@
 //   window_probe gaps CAPTION LOG_ID WHILE_ID
 //       watches the multi-line box LOG_ID while the control WHILE_ID is there (a run's Stop
 //       button) and prints how often its line count grew and the longest time it stood still:
-//       "CHANGES LONGEST_MS", then the line count after each change, one a line
+//       "CHANGES LONGEST_MS", then for each change the line count after it and the time it
+//       stood still before it: "LINES MS", one change a line
 
 #include <windows.h>
 
@@ -48,10 +49,10 @@ int PrintGaps(HWND window, int logId, int whileId) {
     const DWORD at = GetTickCount();
     // The gap before the first text counts too: the run starts with its start text.
     if (at - lastChange > longest) longest = at - lastChange;
+    counts += std::to_string(now) + " " + std::to_string(at - lastChange) + "\n";
     lastChange = at;
     lines = now;
     ++changes;
-    counts += std::to_string(now) + "\n";
   }
   std::printf("%u %lu\n%s", changes, longest, counts.c_str());
   return 0;
