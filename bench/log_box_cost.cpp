@@ -6,8 +6,9 @@
 // Usage: log_box_cost [LINES=100000] [PIECE=1000]   (under Wine, on an X display)
 //        log_box_cost --replay LOG PIECES
 //   The second form replays a run's log (UTF-8, one line a line) in the pieces a run handed it
-//   over in: PIECES holds the box's line count after each piece, one a line (window_probe
-//   gaps prints them); what is left after the last goes in one more piece.
+//   over in: PIECES holds the box's line count after each piece, one a line (the first
+//   column of what window_probe gaps prints); what is left after the last goes in one more
+//   piece.
 
 #include <windows.h>
 

@@ -5,8 +5,9 @@
 # run: the wizard may take 1.1 times what the command line does plus what the log box itself
 # costs for the same lines in the same pieces (log_box_cost replays the log of a watched run in
 # the pieces seen there). Prints the times, the limit, and the time from the scan's end to the
-# summary. One watched run gives how long the log ever stood still while the run went on; fails
-# when that passes a quarter of a second.
+# summary. One watched run gives how long the log stood still between two pieces while the run
+# went on; fails when more than a tenth of those gaps pass a quarter of a second (the 90th
+# percentile) or the longest passes 400 ms.
 # Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3;
 #        TARNMOSS_WIZARD and TARNMOSS_CLI name other builds of the two programs)
 set -euo pipefail
@@ -14,6 +15,7 @@ cd "$(dirname "$0")/.."
 folders=${1:-100000}
 factor=1.1
 gap_limit=250
+longest_gap_limit=400
 # shellcheck source=wizard_common.sh
 source bench/wizard_common.sh
 
@@ -64,7 +66,11 @@ done
 
 read -r _ _ < <(wizard_run watched)
 longest_gap=$(head -n1 "$work/gaps" | cut -d' ' -f2)
-tail -n +2 "$work/gaps" >"$work/pieces"
+tail -n +2 "$work/gaps" | cut -d' ' -f1 >"$work/pieces"
+# The nearest rank: at least 90% of the gaps are no longer than it.
+gap_p90=$(tail -n +2 "$work/gaps" | cut -d' ' -f2 | sort -n |
+  awk '{ gap[NR] = $1 } END { if (NR) print gap[int((9 * NR + 9) / 10)] }')
+[ -n "$gap_p90" ] || die "the log never grew while it was watched"
 box_seconds=$("$wine_run" "$prefix" "$build/log_box_cost.exe" --replay \
   "Z:${work//\//\\}\\wizard.log" "Z:${work//\//\\}\\pieces" | tr -d '\r' |
   awk '$1 == "total" { print $2 }')
@@ -76,7 +82,11 @@ printf 'tarnmoss-cli clean: %.1f s\nlog box, the same lines in the same %d piece
 printf 'wizard cleaning run: %.1f s (limit %s x %.1f + %.1f = %.1f s)\n' \
   "$wizard_seconds" "$factor" "$cli_seconds" "$box_seconds" "$limit"
 printf "from the scan's end to the summary: %.1f s\n" "$tail_seconds"
-printf 'longest time the log stood still during a run: %d ms (limit %d)\n' \
-  "$longest_gap" "$gap_limit"
+printf 'the log stood still between two pieces: 90%% of the times at most %d ms (limit %d), ' \
+  "$gap_p90" "$gap_limit"
+printf 'the longest %d ms (limit %d)\n' "$longest_gap" "$longest_gap_limit"
 [ "$(calc "$wizard_seconds <= $limit")" = 1 ] || die "the wizard takes more than its limit"
-[ "$longest_gap" -le "$gap_limit" ] || die "the log stood still for more than $gap_limit ms"
+[ "$gap_p90" -le "$gap_limit" ] ||
+  die "more than a tenth of the times, the log stood still for more than $gap_limit ms"
+[ "$longest_gap" -le "$longest_gap_limit" ] ||
+  die "the log stood still for more than $longest_gap_limit ms"

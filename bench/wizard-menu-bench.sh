@@ -21,8 +21,8 @@ watcher=$!
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 xdotool key alt+space
 poll 10 probe menu Tarnmoss || die "Alt+Space did not open the system menu"
-summary_shown() { ! has_control Tarnmoss "$IDC_STOP"; }
-poll 3600 summary_shown || die "the run did not end"
+# Exit comes back once the summary is in the log.
+poll 3600 enabled Tarnmoss "$IDC_EXIT" || die "the run did not end"
 summary=$(now)
 probe menu Tarnmoss || die "the system menu closed before the summary showed"
 poll 10 test -s "$work/scan-end" || die "the scan never deleted $scan_end_marker"

@@ -2,6 +2,7 @@
 // Everything one run works on and everything the wizard collects for it.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -67,6 +68,9 @@ struct JobRecord {
   // The walk hands its requests to those threads while most take this long or longer: on a
   // warm cache a hand-over costs more than the request itself. With 0, always.
   std::chrono::nanoseconds slowRequest = kDefaultSlowRequest;
+  // Set by a front end while what the walk makes would only wait for it (the log box behind):
+  // the walk's threads then rest.
+  std::atomic<bool> holdWorkAhead{false};
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;

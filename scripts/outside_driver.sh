@@ -59,6 +59,7 @@ shown() { [ -n "$(find_window "$1")" ]; }
 gone() { ! shown "$1"; }
 probe() { "$wine_run" "$prefix" "$probe_exe" "$@" | tr -d '\r'; }
 has_control() { probe center "$1" "$2" >/dev/null 2>&1; }
+enabled() { probe enabled "$1" "$2" 2>/dev/null; }
 click() {  # CAPTION CONTROL_ID
   local xy
   xy=$(probe center "$1" "$2") || die "no control $2 in the window \"$1\""
@@ -102,8 +103,10 @@ screenshot() {  # FILE
   poll 10 grab_again "$1" || die "the window kept changing"
   rm -f "$previous"
 }
-# Exit, until its question "Quit Tarnmoss?" shows; Exit is out of reach until a run is over.
+# Exit, once it takes clicks (not while a run goes on: the summary shows before it comes back),
+# until its question "Quit Tarnmoss?" shows.
 ask_to_quit() {
+  poll 30 enabled Tarnmoss "$IDC_EXIT" || die "Exit stayed out of reach"
   click Tarnmoss "$IDC_EXIT"
   poll 30 shown Request || die "Exit showed no question"
 }

@@ -108,10 +108,11 @@ class Walk {
   Step StepFor(const fs::DirEntry& entry, const std::string& folderPath) const;
   void DoStep(Step step, ProgressLog& log, const fs::Folder& folder, const std::string& name,
               const std::string& path, bool inChosenFolder) const;
-  // Work goes to the threads only while that pays, and while the files they may hold open
-  // leave the walk the ones it needs.
+  // Work goes to the threads only while that pays, while the files they may hold open leave
+  // the walk the ones it needs, and while the front end can take what they make.
   bool WorkAheadPays() const {
-    return pool_.MayHaveThreads() && pace_.Slow() && pool_.HasRoom();
+    return pool_.MayHaveThreads() && pace_.Slow() && pool_.HasRoom() &&
+           !job_.holdWorkAhead.load(std::memory_order_relaxed);
   }
   // The node's own listing: run by a thread ahead of the walk, or by the walk.
   void ListFolder(FolderNode& node, bool ahead);

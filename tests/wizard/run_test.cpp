@@ -285,7 +285,9 @@ TEST(RunTest, TheScanWaitsWhileTheStopQuestionIsOpen) {
     ASSERT_TRUE(box.has_value());
     const std::ptrdiff_t leftWhileAsked = left();
     ASSERT_GT(leftWhileAsked, 0) << "the run should still be going on";
-    EXPECT_FALSE(WaitUntil([&] { return left() != leftWhileAsked; }, 500ms));
+    // The question can come while the scan is in a folder's step it has begun (its one file
+    // here): that step ends, and no other follows.
+    EXPECT_FALSE(WaitUntil([&] { return left() < leftWhileAsked - 1; }, 500ms));
     box->Press(IDNO);
     ASSERT_TRUE(WaitForRunEnd(driver));
   });
@@ -458,11 +460,14 @@ TEST(RunInSystemLoopTest, TheLogKeepsUpAndTheRunEndsWhileTheWindowIsInASystemLoo
       ASSERT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
       EXPECT_TRUE(WaitUntil([&] { return LineCount(log) > linesAtEntry + 100; }))
           << "the log stood still at " << linesAtEntry << " lines";
-      // The summary, and Back and Exit with it, come while the loop goes on.
-      EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(driver.Control(IDC_BACK)) != FALSE; }));
+      // The summary, and Back and Exit with it, come while the loop goes on. The window's
+      // thread enables them one after the other: both are waited for.
+      EXPECT_TRUE(WaitUntil([&] {
+        return IsWindowEnabled(driver.Control(IDC_BACK)) &&
+               IsWindowEnabled(driver.Control(IDC_EXIT));
+      }));
       EXPECT_TRUE(InLoop(driver, loop.inLoopFlag)) << "the loop ended before the run";
       EXPECT_EQ(driver.Control(IDC_STOP), nullptr);
-      EXPECT_TRUE(IsWindowEnabled(driver.Control(IDC_EXIT)));
       ExpectLog(Text(log), kCleanStart, tree.Path("big"), ExaminingLines(folders),
                 CleanSummary(0, 0));
       ASSERT_TRUE(driver.OnUiThread([&] { loop.leave(driver.dialog()); }));

@@ -9,20 +9,30 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // New text should show at least every quarter of a second: one piece ends, laid out and painted,
 // at most this long after the one before it.
-constexpr DWORD kCycle = 220;
-// Of a cycle, what the piece itself may take; the rest is for the user's messages.
-constexpr DWORD kPieceBudget = 180;
-// Between pieces the window answers the user at least this long.
-constexpr DWORD kMinPeriod = 30;
-// Smaller pieces tell little about the cost per byte.
-constexpr std::size_t kLearningSize = 16 * 1024;
+constexpr double kCycle = 220;
+// While the box is behind the scan, what one piece may take; the rest of a cycle is for the
+// user's messages.
+constexpr double kPieceBudget = 180;
+// While the box keeps up, the window looks this often whether the text gathered must go now.
+constexpr DWORD kTick = 30;
+// What a piece may always hold, the first ones of a run too, before any cost is known. Late in
+// a long log every piece costs the box about a cycle whatever it holds (its paint walks all its
+// lines): pieces this large keep the box from falling ever further behind the scan. Smaller
+// pieces tell little about the cost per byte.
+constexpr std::size_t kLeastPieceBytes = 16 * 1024;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 }  // namespace
 
 Run::Run(tarnmoss::JobRecord& job, bool cleaning, fw::CEdit& box, HWND window)
-    : job_(job), logBox_(box), window_(window) {
+    : job_(job), logBox_(box), window_(window), maxBytes_(kLeastPieceBytes) {
   HandOverIn(0);
   thread_ = std::thread([this, cleaning] {
     std::exception_ptr failure;
@@ -46,6 +56,7 @@ Run::Run(tarnmoss::JobRecord& job, bool cleaning, fw::CEdit& box, HWND window)
 
 Run::~Run() {
   if (::IsWindow(window_)) ::KillTimer(window_, kTimerId);
+  job_.holdWorkAhead.store(false, std::memory_order_relaxed);
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopConfirmed_ = true;
@@ -62,25 +73,44 @@ bool Run::HandOver() {
   bool over = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    piece = TakeWholeLines(gathered_, maxBytes_);
-    behind = !gathered_.empty();
-    over = returned_ && !behind && holds_ == 0;
+    // Once the engine has returned, the rest goes as fast as the box takes it.
+    if (returned_ || PieceDue(gathered_.size(), MillisecondsSince(lastEnd_)))
+      piece = TakeWholeLines(gathered_, maxBytes_);
+    behind = !piece.empty() && !gathered_.empty();
+    over = returned_ && gathered_.empty() && holds_ == 0;
   }
+  // While the box is behind, the walk's threads would only make text that waits for it, and
+  // take the processor from the box.
+  job_.holdWorkAhead.store(behind, std::memory_order_relaxed);
   // Behind the scan: the next piece is due while this one is laid out, so that the box works
   // at its own speed with no pause between pieces.
-  if (behind) HandOverIn(0);
-  const DWORD start = ::GetTickCount();
+  HandOverIn(behind ? 0 : kTick);
+  if (piece.empty()) return over;
+  const Clock::time_point start = Clock::now();
   // Pieces end at line ends, so no character is cut in two.
   logBox_.Add(tarnmoss::wide::FromUtf8(piece));
-  const DWORD cost = std::max<DWORD>(::GetTickCount() - start, 1);
+  lastEnd_ = Clock::now();
+  lastCost_ = std::max(MillisecondsSince(start), 1.0);
+  lastBytes_ = piece.size();
   // The box's cost per piece grows with the log (it walks all its lines on every change and
-  // every paint): what fits the budget is learnt anew from each piece.
-  if (piece.size() >= kLearningSize)
-    maxBytes_ = std::max<std::size_t>(piece.size() * kPieceBudget / cost, kLearningSize);
-  // Otherwise the next one is due so that it ends, costing about what this one did, one cycle
-  // after this one.
-  if (!behind) HandOverIn(std::max<DWORD>(kCycle > cost ? kCycle - cost : 0, kMinPeriod));
+  // every paint): what fits the budget is learnt anew from each large piece. Sized by the last
+  // one's cost, the next one comes nearer to what the budget allows.
+  if (lastBytes_ >= kLeastPieceBytes)
+    maxBytes_ = std::max(static_cast<std::size_t>(static_cast<double>(lastBytes_) *
+                                                  kPieceBudget / lastCost_),
+                         kLeastPieceBytes);
   return over;
+}
+
+bool Run::PieceDue(std::size_t gathered, double sinceLastPiece) const {
+  if (gathered == 0) return false;
+  // The run's first text shows at once.
+  if (gathered >= maxBytes_ || lastBytes_ == 0) return true;
+  // A piece costs at least what the last one did, and more as it holds more. Waiting one more
+  // tick must still let it end within the cycle.
+  const double cost =
+      lastCost_ * std::max(1.0, static_cast<double>(gathered) / static_cast<double>(lastBytes_));
+  return sinceLastPiece + cost + kTick >= kCycle;
 }
 
 std::exception_ptr Run::ShowSummary() {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -32,7 +33,8 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
   Run& operator=(const Run&) = delete;
 
   // Window thread, on the run's timer, in whatever loop the window is in (its own, a menu's, a
-  // drag's, a message box's): hands the next piece of the log to the box. True once the engine
+  // drag's, a message box's): hands the next piece of the log to the box when one is due (a
+  // full piece waits, or the log would otherwise stand still too long). True once the engine
   // has returned, all of the log before its after-scan point is in the box and no question
   // holds the run.
   bool HandOver();
@@ -53,6 +55,9 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
   void Append(const std::string& text) override;
   void Pump() override;
   void UpdateAttention();
+  // Window thread: is a piece of this many bytes due now, so many milliseconds after the last
+  // one ended?
+  bool PieceDue(std::size_t gathered, double sinceLastPiece) const;
   // Window thread: the next hand-over in this many milliseconds (0: as soon as the window's
   // queue is empty).
   void HandOverIn(DWORD milliseconds);
@@ -75,8 +80,12 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
   // Held or stopped: the scan only takes the lock when there is something to do.
   std::atomic<bool> attention_{false};
 
-  // Pacing, window thread only: what one piece may hold, learnt from what pieces cost.
-  std::size_t maxBytes_ = static_cast<std::size_t>(-1);
+  // Pacing, window thread only: what one piece may hold, learnt from what pieces cost; the
+  // last piece's size and cost; when it ended.
+  std::size_t maxBytes_;
+  std::size_t lastBytes_ = 0;
+  double lastCost_ = 0;
+  std::chrono::steady_clock::time_point lastEnd_ = std::chrono::steady_clock::now();
 
   // Last: the thread starts once everything above exists.
   std::thread thread_;

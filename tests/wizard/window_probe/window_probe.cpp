@@ -4,10 +4,12 @@
 //   window_probe text CAPTION ID     prints the control's text in UTF-8
 //   window_probe focus CAPTION       prints the id of the window's control that has the focus
 //   window_probe menu CAPTION        succeeds while the window's thread is in a menu
+//   window_probe enabled CAPTION ID  succeeds while the control takes input
 //   window_probe gaps CAPTION LOG_ID WHILE_ID
 //       watches the multi-line box LOG_ID while the control WHILE_ID is there (a run's Stop
 //       button) and prints how often its line count grew and the longest time it stood still:
-//       "CHANGES LONGEST_MS", then the line count after each change, one a line
+//       "CHANGES LONGEST_MS", then for each change the line count after it and the time it
+//       stood still before it: "LINES MS", one change a line
 
 #include <windows.h>
 
@@ -47,10 +49,10 @@ int PrintGaps(HWND window, int logId, int whileId) {
     const DWORD at = GetTickCount();
     // The gap before the first text counts too: the run starts with its start text.
     if (at - lastChange > longest) longest = at - lastChange;
+    counts += std::to_string(now) + " " + std::to_string(at - lastChange) + "\n";
     lastChange = at;
     lines = now;
     ++changes;
-    counts += std::to_string(now) + "\n";
   }
   std::printf("%u %lu\n%s", changes, longest, counts.c_str());
   return 0;
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   const bool gaps = argc == 5 && std::strcmp(argv[1], "gaps") == 0;
   if (argc != 4 && !focus && !menu && !gaps) {
     std::fprintf(stderr,
-                 "usage: window_probe center|text CAPTION ID | focus|menu CAPTION | "
+                 "usage: window_probe center|text|enabled CAPTION ID | focus|menu CAPTION | "
                  "gaps CAPTION LOG_ID WHILE_ID\n");
     return 2;
   }
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     return 0;
   }
+  if (std::strcmp(argv[1], "enabled") == 0) return IsWindowEnabled(control) ? 0 : 1;
   if (std::strcmp(argv[1], "text") == 0) {
     // The whole text, a run's long log included, every character as it is.
     DWORD_PTR length = 0;
