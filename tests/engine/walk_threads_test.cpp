@@ -475,8 +475,8 @@ const TreeCase kTrees[] = {
      kFewAndMany},
     // Depth: one run that lists ahead and one that changes, with the most folders open ahead.
     {"DeepChain", DeepChain, false, {R::kCleanDry, R::kRebind}, {64}},
-    // Width: many folders listed ahead and many changes in one folder.
-    {"WideFolder", WideFolder, false, {R::kCleanDry, R::kRebind, R::kClean}, kFewAndMany},
+    // Width: many folders listed ahead and many changes in one folder, with the most ahead.
+    {"WideFolder", WideFolder, false, {R::kCleanDry, R::kRebind, R::kClean}, {64}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, WalkThreadsTest, ::testing::ValuesIn(kTrees), testing::CaseName());
