@@ -183,9 +183,9 @@ judge_peaks "rebind: peak memory, large tree over small" 1.10 rebind_ours_kib sm
 judge_peaks "clean: peak memory over --jobs 1" 2.00 clean_ours_kib clean_ours_1_kib
 judge_peaks "rebind: peak memory over --jobs 1" 2.00 rebind_ours_kib rebind_ours_1_kib
 judge_rounds "chain: clean --dry-run over --jobs 1" "<=" 1.20 chain_dry_default chain_dry_1
-judge_rounds "chain: clean --dry-run --jobs 16 over --jobs 1" "<=" 1.20 chain_dry_16 chain_dry_1
+judge_rounds "chain: --jobs 16 clean --dry-run over 1" "<=" 1.20 chain_dry_16 chain_dry_1
 judge_rounds "chain: survey over --jobs 1" "<=" 1.20 chain_survey_default chain_survey_1
-judge_rounds "chain: survey --jobs 16 over --jobs 1" "<=" 1.20 chain_survey_16 chain_survey_1
+judge_rounds "chain: --jobs 16 survey over --jobs 1" "<=" 1.20 chain_survey_16 chain_survey_1
 judge "clean: peak MiB, chain of 19,000 folders" \
   "$(awk -v k="${chain_clean_kib[0]}" 'BEGIN { print k / 1024 }')" "<" 64
 conclude
