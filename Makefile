@@ -1,6 +1,6 @@
 # Two entry points: `make run` and `make test`. Each installs what is missing first.
 SHELL := /bin/bash
-PRESETS := native win64 win32
+PRESETS := native native-tsan win64 win32
 
 .PHONY: deps configure build dist test run clean bench
 

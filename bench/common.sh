@@ -78,6 +78,15 @@ judge_rounds() {
   judge "$1" "${figure%% *}" "$2" "$3" "${figure#* }"
 }
 
+# Judges the highest of the rounds' ratios of two lists of times: the limit holds in every round.
+# Usage: judge_every_round WHAT OP LIMIT NUMERATORS DENOMINATORS
+judge_every_round() {
+  local ratios
+  mapfile -t ratios < <(round_ratios "$4" "$5" | sort -g)
+  judge "$1, every round" "${ratios[-1]}" "$2" "$3" \
+    "$(printf '(rounds: %.2f to %.2f)' "${ratios[0]}" "${ratios[-1]}")"
+}
+
 # The same figure, shown with no limit.
 show_rounds() {  # WHAT NUMERATORS DENOMINATORS
   local figure

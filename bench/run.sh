@@ -4,8 +4,9 @@
 # synthetic working copy, and with its threads against --jobs 1 (on a warm cache they must
 # cost nothing): in each round the commands of an operation take turns, and each ratio is the
 # median of the rounds' ratios, so that a drift of the machine's speed hits both sides of it.
-# Then tarnmoss-cli's peak memory on two tree sizes, and with threads over without. Every log
-# goes to /dev/null. Prints each ratio with its limit; exits 1 when one fails.
+# Then tarnmoss-cli's peak memory on two tree sizes, and with threads over without, and the
+# walk through a chain of 19,000 folders with threads against --jobs 1. Every log goes to
+# /dev/null. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
 #                         RUNS=5: rounds, each command timed once in each;
 #                         TMPDIR=/dev/shm: the tree in memory, without the disk's writeback,
@@ -133,6 +134,33 @@ for _ in range(19000):
 timed chain_clean "$cli" clean "$chain"
 printf '  chain of 19,000 folders: clean %s\n' "${chain_clean_kib[0]}"
 
+# Threads in a chain, where each folder holds one other and nothing can be done ahead, must
+# cost little: the runs that change nothing, with the default threads, with --jobs 16 and
+# with --jobs 1.
+chain_turn() {
+  local jobs=()
+  case $1 in
+    16) jobs=(--jobs 16) ;;
+    1) jobs=(--jobs 1) ;;
+  esac
+  timed "chain_dry_$1" "$cli" clean --dry-run "${jobs[@]}" "$chain"
+  timed "chain_survey_$1" "$cli" survey "${jobs[@]}" "$chain"
+}
+# shellcheck disable=SC2034  # filled and read through namerefs
+{
+  chain_dry_default=() chain_dry_16=() chain_dry_1=()
+  chain_survey_default=() chain_survey_16=() chain_survey_1=()
+}
+rounds "$runs" chain_turn default 16 1
+echo
+echo "The chain of 19,000 folders, medians of $runs runs each:"
+show_times "tarnmoss-cli clean --dry-run" chain_dry_default
+show_times "tarnmoss-cli clean --dry-run --jobs 16" chain_dry_16
+show_times "tarnmoss-cli clean --dry-run --jobs 1" chain_dry_1
+show_times "tarnmoss-cli survey" chain_survey_default
+show_times "tarnmoss-cli survey --jobs 16" chain_survey_16
+show_times "tarnmoss-cli survey --jobs 1" chain_survey_1
+
 # Judges the median peak of one list over that of another.
 judge_peaks() {  # WHAT LIMIT NUMERATORS DENOMINATORS
   local -n numerator=$3 denominator=$4
@@ -154,6 +182,10 @@ judge_peaks "clean: peak memory, large tree over small" 1.10 clean_ours_kib smal
 judge_peaks "rebind: peak memory, large tree over small" 1.10 rebind_ours_kib small_rebind_kib
 judge_peaks "clean: peak memory over --jobs 1" 2.00 clean_ours_kib clean_ours_1_kib
 judge_peaks "rebind: peak memory over --jobs 1" 2.00 rebind_ours_kib rebind_ours_1_kib
+judge_rounds "chain: clean --dry-run over --jobs 1" "<=" 1.20 chain_dry_default chain_dry_1
+judge_rounds "chain: --jobs 16 clean --dry-run over 1" "<=" 1.20 chain_dry_16 chain_dry_1
+judge_rounds "chain: survey over --jobs 1" "<=" 1.20 chain_survey_default chain_survey_1
+judge_rounds "chain: --jobs 16 survey over --jobs 1" "<=" 1.20 chain_survey_16 chain_survey_1
 judge "clean: peak MiB, chain of 19,000 folders" \
   "$(awk -v k="${chain_clean_kib[0]}" 'BEGIN { print k / 1024 }')" "<" 64
 conclude

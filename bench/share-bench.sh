@@ -7,9 +7,11 @@
 # the commands of an operation take turns; each ratio is the median of the rounds' ratios.
 #   On the share: clean --dry-run, rebind --dry-run and survey with the default threads against
 #   --jobs 1; clean against fd finding the same temporary files (its default threads, -j16),
-#   bfs and find; rebind against fd -j16 finding the Root files that hold the binding. Under
-#   Wine, the Windows build's clean --dry-run on the same share as a Z: path, against --jobs 1.
-#   On the local disk: clean --dry-run against fd -j8 and against --jobs 1.
+#   bfs and find; rebind against fd -j16 finding the Root files that hold the binding. The real
+#   clean and rebind, each on a fresh copy of the tree, against --jobs 1 and against the peer a
+#   user would run: fd -j16 ... -X rm, and find | xargs -0 -P16 sed -i. Under Wine, the Windows
+#   build's clean --dry-run on the same share as a Z: path, against --jobs 1.
+#   On the local disk: clean --dry-run against fd -j8 (in every round) and against --jobs 1.
 # Each run's output is checked against what the tree holds, so that a broken run cannot pass
 # for a fast one. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/share-bench.sh   (as root, after scripts/install-deps.sh --bench;
@@ -79,6 +81,9 @@ TMPDIR=/dev/shm make_scratch share_work tarnmoss-share
 # shellcheck disable=SC2154  # set by make_scratch
 source_tree=$share_work/source
 bench/make_tree.sh "$source_tree" "$share_leaves" "$old"
+# The real runs change the tree: each starts from a fresh copy of this one.
+pristine=$share_work/pristine
+cp -a "$source_tree" "$pristine"
 share=$share_work/share
 mount_share "$source_tree" "$share"
 expect "$source_tree" "$share" "$work/share"
@@ -91,17 +96,20 @@ echo "Local disk: $(find "$tree" | wc -l) entries, $(wc -l <"$work/local.clean")
 
 # The command of one contender over FOLDER in the array argv, and in loader one that loads
 # the same program without touching a tree. Contenders: ours, ours_1 (--jobs 1), fd, fd_8,
-# fd_16 (-j8, -j16), bfs, find, wine, wine_1.
+# fd_16 (-j8, -j16), bfs, find, xargs_16 (-P16), wine, wine_1. Operations: clean, rebind and
+# survey change nothing; realclean and realrebind are the real runs.
 contender() {  # OPERATION WHO FOLDER
   local operation=$1 who=$2 folder=$3 jobs=()
   case $who in
     *_1) jobs=(--jobs 1) ;;
     fd_*) jobs=(-j "${who#fd_}") ;;
+    xargs_*) jobs=(-P "${who#xargs_}") ;;
   esac
   case $who in
     ours*) loader=("$cli" --version) ;;
     wine*) loader=("$wine_run" "$prefix" "$exe" --help) ;;
     fd*) loader=(fdfind --version) ;;
+    xargs*) loader=(xargs --version) ;;
     *) loader=("$who" --version) ;;
   esac
   case $operation:$who in
@@ -117,6 +125,17 @@ contender() {  # OPERATION WHO FOLDER
       argv=(fdfind "${jobs[@]}" --hidden --no-ignore --type f --full-path --glob '**/CVS/Root'
         "$folder" --exec grep -lxF -- "$old") ;;
     survey:ours*) argv=("$cli" survey "${jobs[@]}" "$folder") ;;
+    realclean:ours*) argv=("$cli" clean "${jobs[@]}" "$folder") ;;
+    realclean:fd*)
+      argv=(fdfind "${jobs[@]}" --hidden --no-ignore --type f --glob '.#.*' "$folder" -X rm) ;;
+    realrebind:ours*) argv=("$cli" rebind "${jobs[@]}" "$folder" "$new") ;;
+    # Each Root holding the binding rewritten, a new file moved over it, as rebind does; the
+    # paths shared out so that all the seds work at once.
+    realrebind:xargs*)
+      # shellcheck disable=SC2016  # expanded by the inner shell
+      argv=(bash -c 'find "$1" -path "*/CVS/Root" -print0 |
+          xargs -0 "${@:5}" -n "$2" sed -i "s|^$3\$|$4|"'
+        _ "$folder" $(((roots + ${who#xargs_} - 1) / ${who#xargs_})) "$old" "$new" "${jobs[@]}") ;;
   esac
 }
 
@@ -150,18 +169,38 @@ share_survey_turn() {
 }
 local_clean_turn() { cold_run local clean "$1" "$tree"; check_paths "$1" "$work/local.clean"; }
 
+# The share's tree as it was made, for a run that changes it.
+renew_share() { find "$source_tree" -mindepth 1 -delete; cp -a "$pristine/." "$source_tree/"; }
+share_realclean_turn() {
+  renew_share
+  cold_run share realclean "$1" "$share"
+  check_cleaned "$source_tree" "$1"
+}
+share_realrebind_turn() {
+  local rebound
+  renew_share
+  cold_run share realrebind "$1" "$share"
+  rebound=$(find "$source_tree" -path '*/CVS/Root' -exec awk 'FNR == 1' {} + | grep -cxF -- "$new") ||
+    true
+  [ "$rebound" -eq "$roots" ] || { echo "$1 rebound $rebound of $roots Root files" >&2; exit 1; }
+}
+
 # shellcheck disable=SC2034  # filled and read through namerefs
 {
   share_clean_ours=() share_clean_ours_1=() share_clean_fd=() share_clean_fd_16=()
   share_clean_bfs=() share_clean_find=() share_clean_wine=() share_clean_wine_1=()
   share_rebind_ours=() share_rebind_ours_1=() share_rebind_fd_16=()
   share_survey_ours=() share_survey_ours_1=()
+  share_realclean_ours=() share_realclean_ours_1=() share_realclean_fd_16=()
+  share_realrebind_ours=() share_realrebind_ours_1=() share_realrebind_xargs_16=()
   local_clean_ours=() local_clean_ours_1=() local_clean_fd_8=()
 }
 echo "Timing $runs rounds..."
 rounds "$runs" share_clean_turn ours ours_1 fd fd_16 bfs find
 rounds "$runs" share_rebind_turn ours ours_1 fd_16
 rounds "$runs" share_survey_turn ours ours_1
+rounds "$runs" share_realclean_turn ours ours_1 fd_16
+rounds "$runs" share_realrebind_turn ours ours_1 xargs_16
 [ "$wine" != 1 ] || rounds "$runs" share_clean_turn wine wine_1
 rounds "$runs" local_clean_turn ours ours_1 fd_8
 
@@ -178,6 +217,12 @@ show_times "tarnmoss-cli rebind --jobs 1 --dry-run" share_rebind_ours_1
 show_times "fdfind -j16 CVS/Root -x grep -lxF" share_rebind_fd_16
 show_times "tarnmoss-cli survey" share_survey_ours
 show_times "tarnmoss-cli survey --jobs 1" share_survey_ours_1
+show_times "tarnmoss-cli clean" share_realclean_ours
+show_times "tarnmoss-cli clean --jobs 1" share_realclean_ours_1
+show_times "fdfind -j16 -X rm" share_realclean_fd_16
+show_times "tarnmoss-cli rebind" share_realrebind_ours
+show_times "tarnmoss-cli rebind --jobs 1" share_realrebind_ours_1
+show_times "find | xargs -0 -P16 sed -i" share_realrebind_xargs_16
 if [ "$wine" = 1 ]; then
   show_times "tarnmoss-cli.exe clean --dry-run (Wine)" share_clean_wine
   show_times "tarnmoss-cli.exe clean --jobs 1 --dry-run" share_clean_wine_1
@@ -194,6 +239,11 @@ judge_rounds "clean: over --jobs 1" "<=" 0.333 share_clean_ours share_clean_ours
 judge_rounds "clean: over fd -j16" "<" 1.00 share_clean_ours share_clean_fd_16
 judge_rounds "rebind: over --jobs 1" "<=" 0.333 share_rebind_ours share_rebind_ours_1
 judge_rounds "rebind: over fd -j16 | grep" "<" 1.00 share_rebind_ours share_rebind_fd_16
+judge_rounds "real clean: over --jobs 1" "<=" 0.333 share_realclean_ours share_realclean_ours_1
+judge_rounds "real clean: over fd -j16 -X rm" "<" 1.00 share_realclean_ours share_realclean_fd_16
+judge_rounds "real rebind: over --jobs 1" "<=" 0.333 share_realrebind_ours share_realrebind_ours_1
+judge_rounds "real rebind: over find | xargs -P16 sed -i" "<" 1.00 share_realrebind_ours \
+  share_realrebind_xargs_16
 show_rounds "clean: over fd (default threads)" share_clean_ours share_clean_fd
 show_rounds "clean: over bfs" share_clean_ours share_clean_bfs
 show_rounds "clean: over find" share_clean_ours share_clean_find
@@ -203,6 +253,7 @@ show_rounds "survey: over --jobs 1" share_survey_ours share_survey_ours_1
 [ "$wine" != 1 ] ||
   judge_rounds "clean under Wine: over --jobs 1" "<=" 1.05 share_clean_wine share_clean_wine_1
 echo "On the local disk, cold:"
-judge_rounds "clean: over fd -j8" "<=" 1.00 local_clean_ours local_clean_fd_8
+# Cold caches vary most from round to round: the limit holds in each, not only in the median.
+judge_every_round "clean: over fd -j8" "<=" 1.00 local_clean_ours local_clean_fd_8
 show_rounds "clean: over --jobs 1" local_clean_ours local_clean_ours_1
 conclude

@@ -20,6 +20,14 @@ std::string WithoutTrailingSeparators(std::string_view path) {
   return std::string(path);
 }
 
+// The path itself or a folder below it, not a longer name that starts the same.
+bool NamesPathOrBelow(std::string_view content, std::string_view path) {
+  if (path.empty() || !IsLocalPath(content) || content.compare(0, path.size(), path) != 0)
+    return false;
+  const std::string_view tail = content.substr(path.size());
+  return tail.empty() || IsSeparator(tail[0]) || tail[0] == '\n' || tail[0] == '\r';
+}
+
 }  // namespace
 
 std::string RepositoryPath(std::string_view binding) {
@@ -45,13 +53,11 @@ std::string RepositoryPath(std::string_view binding) {
 
 std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
                                            std::string_view newPath) {
-  if (oldPath.empty() || !IsLocalPath(content) || content.compare(0, oldPath.size(), oldPath) != 0)
-    return std::nullopt;
-  const std::string_view tail = content.substr(oldPath.size());
-  // The old path itself or a folder below it, not a longer name that starts the same.
-  if (!tail.empty() && !IsSeparator(tail[0]) && tail[0] != '\n' && tail[0] != '\r')
-    return std::nullopt;
-  return std::string(newPath) + std::string(tail);
+  if (!NamesPathOrBelow(content, oldPath)) return std::nullopt;
+  // Below both paths, the longer one names it: where the new path lies inside the old one, a
+  // Repository below it has already moved (a run killed between it and its Root).
+  if (newPath.size() > oldPath.size() && NamesPathOrBelow(content, newPath)) return std::nullopt;
+  return std::string(newPath) + std::string(content.substr(oldPath.size()));
 }
 
 }  // namespace tarnmoss

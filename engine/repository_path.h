@@ -13,7 +13,8 @@ std::string RepositoryPath(std::string_view binding);
 
 // A Repository file's raw content with the old repository path, at its start, replaced by the
 // new one; everything after the path (its line end, any later line) is kept byte for byte.
-// Nothing when the first line is not the old path or a folder below it.
+// Nothing when the first line is not the old path or a folder below it, or when it already
+// names the new path or a folder below it where the new path lies inside the old one.
 std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
                                            std::string_view newPath);
 

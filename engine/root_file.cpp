@@ -42,32 +42,33 @@ bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
          text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
 }
 
-// The Repository file beside a rewritten Root, when it names the old repository path or a
-// folder below it as an absolute path: it follows the repository to the new path. Beside a Root
-// that already held the new binding (a run killed between the two moves), one already below the
-// new path is left as it is.
-void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                      const std::string& folderPath, bool rootWasNew) {
+// A verdict line to log once the Root's own line is logged.
+struct VerdictLine {
+  Verdict verdict;
+  std::string path;
+};
+
+// The Repository file beside the Root at rootPath, which is rewritten or already holds the new
+// binding, when it names the old repository path or a folder below it as an absolute path: it
+// follows the repository to the new path. Its line, if any, comes after the Root's.
+std::optional<VerdictLine> FollowRepository(JobRecord& job, const fs::Folder& folder,
+                                            const std::string& rootPath) {
   const std::string oldPath = RepositoryPath(job.currentRoot);
   const std::string newPath = RepositoryPath(job.newRoot);
-  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
+  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return std::nullopt;
   // CVS writes the name so; where a file system ignores case, the system finds any other.
   const std::string name = "Repository";
-  const std::string path = folderPath + name;
+  const std::string path = rootPath.substr(0, rootPath.rfind(fs::kSeparator) + 1) + name;
   std::string content;
   const ReadStatus read = ReadBytes(folder, name, kMaxBindingLength, content);
-  if (read == ReadStatus::kMissing) return;
-  if (read != ReadStatus::kRead) {
-    Report(job, log, Verdict::kError, path);
-    return;
-  }
-  if (rootWasNew && MovedRepository(content, newPath, newPath)) return;
+  if (read == ReadStatus::kMissing) return std::nullopt;
+  if (read != ReadStatus::kRead) return VerdictLine{Verdict::kError, path};
   const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
-  if (!moved) return;
-  Verdict verdict = Verdict::kRepositoryWouldMove;
-  if (!job.dryRun)
-    verdict = folder.ReplaceContent(name, *moved) ? Verdict::kRepositoryMoved : Verdict::kError;
-  Report(job, log, verdict, path);
+  if (!moved) return std::nullopt;
+  if (job.dryRun) return VerdictLine{Verdict::kRepositoryWouldMove, path};
+  return VerdictLine{folder.ReplaceContent(name, *moved) ? Verdict::kRepositoryMoved
+                                                         : Verdict::kError,
+                     path};
 }
 
 }  // namespace
@@ -125,23 +126,26 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                              job.newRoot.size()));
   if (line.status == ReadStatus::kMissing) return false;
   Verdict verdict;
-  bool rewritten = false;
-  bool alreadyNew = false;
+  std::optional<VerdictLine> repository;
   if (line.status == ReadStatus::kUnreadable) {
     verdict = Verdict::kError;
   } else if (!HoldsCurrentBinding(job, line)) {
     verdict = Verdict::kSkipped;
     // Exactly as a run writes it: its Repository may still wait for its move.
-    alreadyNew = line.status == ReadStatus::kRead && line.text == job.newRoot;
-  } else if (job.dryRun || folder.ReplaceContent(name, EncodeTextMode(job.newRoot))) {
-    verdict = job.dryRun ? Verdict::kWouldModify : Verdict::kModified;
-    rewritten = true;
+    if (line.status == ReadStatus::kRead && line.text == job.newRoot)
+      repository = FollowRepository(job, folder, path);
   } else {
-    verdict = Verdict::kError;
+    // The Repository before its Root, so that the chosen folder's own Root stays the last
+    // write of a run: killed between the two, the rerun still finds the old binding there.
+    repository = FollowRepository(job, folder, path);
+    if (job.dryRun)
+      verdict = Verdict::kWouldModify;
+    else
+      verdict = folder.ReplaceContent(name, EncodeTextMode(job.newRoot)) ? Verdict::kModified
+                                                                          : Verdict::kError;
   }
   Report(job, log, verdict, path);
-  if (rewritten || alreadyNew)
-    FollowRepository(job, log, folder, path.substr(0, path.rfind(fs::kSeparator) + 1), alreadyNew);
+  if (repository) Report(job, log, repository->verdict, repository->path);
   return true;
 }
 

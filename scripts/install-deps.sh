@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev googletest libgtest-dev
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 fonts-wine fonts-wqy-microhei xvfb xdotool xclip x11-utils imagemagick cvs
-  dpkg-dev file zip unzip man-db libxml2-utils bfs lintian bash-completion
+  dpkg-dev file zip unzip man-db libxml2-utils bfs lintian bash-completion strace
 )
 # The delaying share (a FUSE file system in Debian's Python) and the peers timed on it.
 if [ "${1:-}" = --bench ]; then packages+=(fuse3 python3-fusepy fd-find); fi

@@ -144,6 +144,31 @@ done
 roots=$(find "$many" -name Root | wc -l)
 
 if ! $windows; then
+  # Killed between the chosen folder's own Repository move and its own Root move (the fourth
+  # rename, after the subfolder's two): the own Root, the run's last write, still names the old
+  # binding, so the same command again finishes without moving the Repository twice. The new
+  # path lies inside the old one, so that a second move would show.
+  last=$work/last-write
+  put "$last/CVS/Root" ":local:/cvs"$'\n'
+  put "$last/CVS/Repository" "/cvs/mod"$'\n'
+  put "$last/sub/CVS/Root" ":local:/cvs"$'\n'
+  put "$last/sub/CVS/Repository" "/cvs/mod/sub"$'\n'
+  set +e
+  strace -f -qq -o /dev/null -e trace=renameat -e inject=renameat:signal=SIGKILL:when=4 \
+    "${program[@]}" rebind --jobs 1 "$last" ":local:/cvs/moved" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  set -e
+  expect_status "rebind killed before its last write" 137
+  expect_file "$last/CVS/Repository" "/cvs/moved/mod"$'\n'
+  expect_file "$last/CVS/Root" ":local:/cvs"$'\n'
+  run_program rebind "$last" ":local:/cvs/moved"
+  expect_status "rebind after a kill before its last write" 0
+  expect_file "$last/CVS/Root" ":local:/cvs/moved"
+  expect_file "$last/CVS/Repository" "/cvs/moved/mod"$'\n'
+  expect_file "$last/sub/CVS/Repository" "/cvs/moved/mod/sub"$'\n'
+fi
+
+if ! $windows; then
   # Every write failing, as on a full disk: each Root keeps its binding, each failure counts.
   while IFS= read -r -d '' root; do printf '%s\n' "$old" >"$root"; done < <(find "$many" -name Root -print0)
   set +e

@@ -44,13 +44,16 @@ struct MoveCase {
   const char* name;
   std::string content;
   std::optional<std::string> moved;
+  std::string oldPath = "/r1";
+  std::string newPath = "/srv/r2";
 };
 void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 
 class MovedRepositoryTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MovedRepositoryTest, ReplacesOnlyTheOldPathAtTheStart) {
-  EXPECT_EQ(MovedRepository(GetParam().content, "/r1", "/srv/r2"), GetParam().moved);
+  EXPECT_EQ(MovedRepository(GetParam().content, GetParam().oldPath, GetParam().newPath),
+            GetParam().moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Relative", "mod/sub\n", std::nullopt},
                       MoveCase{"LongerNameSameStart", "/r10/mod\n", std::nullopt},
                       MoveCase{"OtherRepository", "/other/mod\n", std::nullopt},
-                      MoveCase{"PathInTheMiddle", "x/r1/mod\n", std::nullopt}),
+                      MoveCase{"PathInTheMiddle", "x/r1/mod\n", std::nullopt},
+                      // Moved already, as a run killed between it and its Root leaves it.
+                      MoveCase{"AlreadyMoved", "/srv/r2/mod\n", std::nullopt},
+                      MoveCase{"AlreadyMovedInsideTheOld", "/cvs/new/mod\n", std::nullopt, "/cvs",
+                               "/cvs/new"},
+                      MoveCase{"BelowTheOldBesideTheNew", "/cvs/news/mod\n", "/cvs/new/news/mod\n",
+                               "/cvs", "/cvs/new"},
+                      MoveCase{"OldInsideTheNew", "/cvs/old/mod\n", "/cvs/mod\n", "/cvs/old",
+                               "/cvs"}),
     testing::CaseName());
 
 }  // namespace

@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, OwnRootTest,
                                            InterruptionCase{"FailingAndStopped", 3, true}),
                          testing::CaseName());
 
-// A run killed between a Root's move and its Repository's: the Root holds the new binding, its
-// Repository the old path. The same run again moves the Repository.
-TEST_F(RunsTest, RerunMovesARepositoryLeftBehindItsRoot) {
+// Runs killed between a Root's move and its Repository's, in either order: the same run again
+// moves each Repository once.
+TEST_F(RunsTest, RerunMovesEachRepositoryOnce) {
   // The old binding ends in a separator, as "cvs -d :local:/cvs/ checkout" writes it.
   tree_.MakeFile("CVS/Root", ":local:/cvs/\n");
   tree_.MakeFile("CVS/Repository", "/cvs/mod\n");
@@ -285,19 +285,25 @@ TEST_F(RunsTest, RerunMovesARepositoryLeftBehindItsRoot) {
   // Already below the new path, which lies below the old one: left as it is.
   tree_.MakeFile("b/CVS/Root", ":local:/cvs/new");
   tree_.MakeFile("b/CVS/Repository", "/cvs/new/mod/b\n");
+  // The Repository moved before its Root: the Root alone is rewritten.
+  tree_.MakeFile("c/CVS/Root", ":local:/cvs/\n");
+  tree_.MakeFile("c/CVS/Repository", "/cvs/new/mod/c\n");
   PrepareRebind(job_);
   job_.newRoot = ":local:/cvs/new";
 
   RunRebind(job_, log_, pump_);
 
-  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(1, 2, 0)),
-            Sorted({Examining(""), Examining("a"), Examining("b"), Verdict("Modified:", kCvsRoot),
-                    Verdict("Repository:", "CVS/Repository"), Verdict("Skipped:", "a/" + kCvsRoot),
-                    Verdict("Repository:", "a/CVS/Repository"),
-                    Verdict("Skipped:", "b/" + kCvsRoot)}));
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(2, 2, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
+                    Verdict("Modified:", kCvsRoot), Verdict("Repository:", "CVS/Repository"),
+                    Verdict("Skipped:", "a/" + kCvsRoot),
+                    Verdict("Repository:", "a/CVS/Repository"), Verdict("Skipped:", "b/" + kCvsRoot),
+                    Verdict("Modified:", "c/" + kCvsRoot)}));
   EXPECT_EQ(tree_.ReadBytes("CVS/Repository"), "/cvs/new/mod\n");
   EXPECT_EQ(tree_.ReadBytes("a/CVS/Repository"), "/cvs/new/mod/a\n");
   EXPECT_EQ(tree_.ReadBytes("b/CVS/Repository"), "/cvs/new/mod/b\n");
+  EXPECT_EQ(tree_.ReadBytes("c/CVS/Root"), ":local:/cvs/new");
+  EXPECT_EQ(tree_.ReadBytes("c/CVS/Repository"), "/cvs/new/mod/c\n");
 }
 
 TEST_F(RunsTest, StoppedRunSumsUpWhatWasDone) {

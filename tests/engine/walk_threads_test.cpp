@@ -1,6 +1,6 @@
 // The walk with threads beside it against the walk alone: each tree is made once per thread
-// count, alike, and every run over a copy is held against the same run over the copy walked
-// with one thread, its log byte for byte, its counts, and the copy as the runs leave it.
+// count, alike, and each of its runs over a copy is held against the same run over the copy
+// walked with one thread, its log byte for byte, its counts, and the copy as the runs leave it.
 
 #include <gtest/gtest.h>
 
@@ -36,14 +36,15 @@ using testing::TempTree;
 const std::string kOld = ":pserver:anna@old.example.org:/cvsroot";
 const std::string kNew = ":ext:bert@new.example.org:/srv/cvs";
 
-// The first is the walk alone, which the others are held against.
-constexpr int kThreadCounts[] = {1, 2, 8, 64};
-
 // The runs over one copy, those that change it last: each finds the copy as the ones before
 // left it. The rebinding goes before the cleaning, so that it meets the temporary files.
 enum class RunKind { kCleanDry, kRebindDry, kSurvey, kRebind, kClean };
-constexpr RunKind kRuns[] = {RunKind::kCleanDry, RunKind::kRebindDry, RunKind::kSurvey,
-                             RunKind::kRebind, RunKind::kClean};
+const std::vector<RunKind> kEveryRun = {RunKind::kCleanDry, RunKind::kRebindDry, RunKind::kSurvey,
+                                        RunKind::kRebind, RunKind::kClean};
+
+// The thread counts held against the walk alone: two threads hand over the least; 64 are more
+// than the work, so that the bounds of the work ahead and of open folders are met.
+const std::vector<int> kFewAndMany = {2, 64};
 
 const char* NameOf(RunKind run) {
   switch (run) {
@@ -359,8 +360,11 @@ struct TreeCase {
   void (*make)(const TempTree& tree, const std::string& copy);
   // The rebinding counts errors: the tree holds places the runs cannot read or change.
   bool errors;
+  // The runs the tree holds something for, in kEveryRun's order, the rebinding among them.
+  std::vector<RunKind> runs;
+  std::vector<int> threadCounts;
   // Permissions (POSIX) of places in the chosen folder, given once the copy is made.
-  std::vector<std::pair<std::string, int>> modes;
+  std::vector<std::pair<std::string, int>> modes = {};
 };
 void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -369,25 +373,28 @@ class WalkThreadsTest : public ::testing::TestWithParam<TreeCase> {};
 TEST_P(WalkThreadsTest, EveryRunMatchesTheWalkAlone) {
   const TreeCase& c = GetParam();
   TempTree tree;
+  // The first is the walk alone, which the others are held against.
+  std::vector<int> threadCounts = {1};
+  threadCounts.insert(threadCounts.end(), c.threadCounts.begin(), c.threadCounts.end());
   std::vector<std::string> copies;
-  for (const int threads : kThreadCounts) {
+  for (const int threads : threadCounts) {
     copies.push_back("run-" + std::to_string(threads));
     c.make(tree, copies.back());
 #ifndef _WIN32
     SetModes(tree, copies.back(), c.modes, true);
 #endif
   }
-  for (const RunKind run : kRuns) {
-    const Outcome alone = RunOver(run, tree, copies[0], kThreadCounts[0]);
+  for (const RunKind run : c.runs) {
+    const Outcome alone = RunOver(run, tree, copies[0], 1);
     const std::vector<std::string> aloneState = Snapshot(tree.Path(copies[0]));
     if (run == RunKind::kRebind) {
       EXPECT_EQ(alone.counts[2] > 0, c.errors) << alone.log.substr(0, 2000);
       EXPECT_GT(alone.counts[0], 0) << alone.log.substr(0, 2000);
     }
     for (std::size_t i = 1; i < copies.size(); ++i) {
-      const Outcome threaded = RunOver(run, tree, copies[i], kThreadCounts[i]);
+      const Outcome threaded = RunOver(run, tree, copies[i], threadCounts[i]);
       ExpectAlike(alone, threaded, aloneState, Snapshot(tree.Path(copies[i])),
-                  std::string(NameOf(run)) + " with " + std::to_string(kThreadCounts[i]) +
+                  std::string(NameOf(run)) + " with " + std::to_string(threadCounts[i]) +
                       " threads");
     }
   }
@@ -412,22 +419,35 @@ std::vector<std::pair<std::string, int>> ClosedFolderModes() {
 }
 #endif
 
+using R = RunKind;
 const TreeCase kTrees[] = {
-    {"TempFilesAndBackups", TempFilesAndBackups, false, {}},
-    {"NestedWorkingCopies", NestedWorkingCopies, false, {}},
+    // What the cleaning deletes, and the new Root a killed rebinding left.
+    {"TempFilesAndBackups", TempFilesAndBackups, false, {R::kCleanDry, R::kRebind, R::kClean},
+     kFewAndMany},
+    // Bindings and Repository paths: no temporary files to clean.
+    {"NestedWorkingCopies", NestedWorkingCopies, false, {R::kRebindDry, R::kSurvey, R::kRebind},
+     kFewAndMany},
 #ifdef _WIN32
-    {"UnreadableRoots", UnreadableRoots, true, {}},
+    {"UnreadableRoots", UnreadableRoots, true, {R::kRebindDry, R::kSurvey, R::kRebind},
+     kFewAndMany},
 #else
     {"UnreadableRoots",
      UnreadableRoots,
      true,
+     {R::kRebindDry, R::kSurvey, R::kRebind},
+     kFewAndMany,
      {{"closedroot/CVS/Root", 0000}, {"closedcvs/CVS", 0000}, {"deep/er/closedroot/CVS/Root", 0000}}},
-    {"UnreadableFolders", UnreadableFolders, true, ClosedFolderModes()},
-    {"Links", Links, false, {}},
+    // Every run meets the folders it cannot reach, where the threads list them.
+    {"UnreadableFolders", UnreadableFolders, true, kEveryRun, kFewAndMany, ClosedFolderModes()},
+    // Every run stays inside the chosen folder.
+    {"Links", Links, false, kEveryRun, kFewAndMany},
 #endif
-    {"ScriptNames", ScriptNames, false, {}},
-    {"DeepChain", DeepChain, false, {}},
-    {"WideFolder", WideFolder, false, {}},
+    {"ScriptNames", ScriptNames, false, {R::kCleanDry, R::kSurvey, R::kRebind, R::kClean},
+     kFewAndMany},
+    // Depth: one run that lists ahead and one that changes, with the most folders open ahead.
+    {"DeepChain", DeepChain, false, {R::kCleanDry, R::kRebind}, {64}},
+    // Width: many folders listed ahead and many changes in one folder, with the most ahead.
+    {"WideFolder", WideFolder, false, {R::kCleanDry, R::kRebind, R::kClean}, {64}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, WalkThreadsTest, ::testing::ValuesIn(kTrees), testing::CaseName());
