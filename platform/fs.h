@@ -55,7 +55,9 @@ class Folder {
   // mounts a volume in a folder as a reparse point, which the listing already names a link.)
   bool IsOtherMount() const;
   // Every entry but "." and "..", in the order the system delivers them. False, with the
-  // entries left empty, when the folder could not be listed.
+  // entries left empty, when the folder could not be listed. Serves one thread at a time: it
+  // reads from the folder's one position (POSIX) and fills the folder's cache of short names
+  // (Windows). The other calls may come from several threads at once once it has returned.
   bool List(std::vector<DirEntry>& entries) const;
   // True when an entry of exactly that name exists, whatever it is.
   bool Has(const std::string& name) const;
