@@ -38,9 +38,11 @@ constexpr bool InTheEnumerationsOrder() {
 }
 static_assert(InTheEnumerationsOrder(), "a verdict's row is found by its value");
 
-// One line a run writes per entry it acts on: built in one buffer that is used again.
-std::string& LineFor(std::string_view head, std::string_view word, const std::string& path) {
-  static thread_local std::string line;
+// One line a run writes per entry it acts on. Not kept in a thread-local buffer: MinGW frees a
+// thread's storage before the destructors of its thread-local objects run at the thread's end.
+std::string LineFor(std::string_view head, std::string_view word, const std::string& path) {
+  std::string line;
+  line.reserve(head.size() + word.size() + path.size() + 3);
   line.assign(head).append(word).append(1, '\t');
   AppendEscapedForLog(line, path);
   line += "\r\n";

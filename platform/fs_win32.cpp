@@ -238,13 +238,14 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
   shortNames_.clear();
   if (handle_ == nullptr) return false;
   // Listed through the held handle, as a search would list it after opening the folder again.
-  static thread_local std::vector<char> buffer(64 * 1024);
+  // Of a type with nothing to destroy: MinGW frees a thread's storage before the destructors of
+  // its thread-local objects run at the thread's end.
+  alignas(FILE_ID_BOTH_DIR_INFO) static thread_local char buffer[64 * 1024];
   FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(handle_, request, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()))) {
+  while (GetFileInformationByHandleEx(handle_, request, buffer, sizeof buffer)) {
     request = FileIdBothDirectoryInfo;
     for (std::size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
       const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
         entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes)});
