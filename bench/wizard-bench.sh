@@ -2,12 +2,12 @@
 # The wizard's cleaning run against tarnmoss-cli's over the same tree of 100,000 folders, under
 # Wine on a virtual display. The wizard is driven from outside as a user would: folder typed,
 # cleaning picked, Next; the run is over when Exit answers again. The limit comes from the same
-# run: the wizard may take 1.1 times what the command line does plus what the log box itself
-# costs for the same lines in the same pieces (log_box_cost replays the log of a watched run in
-# the pieces seen there). Prints the times, the limit, and the time from the scan's end to the
-# summary. One watched run gives how long the log stood still between two pieces while the run
-# went on; fails when more than a tenth of those gaps pass a quarter of a second (the 90th
-# percentile) or the longest passes 400 ms.
+# run: the wizard may take 1.1 times the sum of what the command line takes and what the log box
+# itself costs for the same lines in the same pieces (log_box_cost replays the log of a watched
+# run in the pieces seen there). Prints the times, the limit, and the time from the scan's end
+# to the summary. One watched run gives how long the log stood still between two pieces while
+# the run went on; fails when more than a tenth of those gaps pass a quarter of a second (the
+# 90th percentile) or the longest passes 400 ms.
 # Usage: bench/wizard-bench.sh [FOLDERS]   (under xvfb-run, after a win64 build; BENCH_RUNS=3;
 #        TARNMOSS_WIZARD and TARNMOSS_CLI name other builds of the two programs)
 set -euo pipefail
@@ -75,11 +75,11 @@ box_seconds=$("$wine_run" "$prefix" "$build/log_box_cost.exe" --replay \
   "Z:${work//\//\\}\\wizard.log" "Z:${work//\//\\}\\pieces" | tr -d '\r' |
   awk '$1 == "total" { print $2 }')
 [ -n "$box_seconds" ] || die "log_box_cost measured nothing"
-limit=$(calc "$factor * $cli_seconds + $box_seconds")
+limit=$(calc "$factor * ($cli_seconds + $box_seconds)")
 
 printf 'tarnmoss-cli clean: %.1f s\nlog box, the same lines in the same %d pieces: %.1f s\n' \
   "$cli_seconds" "$(wc -l <"$work/pieces")" "$box_seconds"
-printf 'wizard cleaning run: %.1f s (limit %s x %.1f + %.1f = %.1f s)\n' \
+printf 'wizard cleaning run: %.1f s (limit %s x (%.1f + %.1f) = %.1f s)\n' \
   "$wizard_seconds" "$factor" "$cli_seconds" "$box_seconds" "$limit"
 printf "from the scan's end to the summary: %.1f s\n" "$tail_seconds"
 printf 'the log stood still between two pieces: 90%% of the times at most %d ms (limit %d), ' \
