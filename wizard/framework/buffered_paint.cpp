@@ -3,6 +3,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "wizard/framework/gdi.h"
+
 namespace fw {
 
 namespace {
@@ -14,9 +16,6 @@ WNDPROC OwnProcedure(HWND control) {
   return reinterpret_cast<WNDPROC>(::GetPropW(control, kOwnProcedure));
 }
 
-struct DcDeleter {
-  void operator()(HDC dc) const { ::DeleteDC(dc); }
-};
 struct BitmapDeleter {
   void operator()(HBITMAP bitmap) const { ::DeleteObject(bitmap); }
 };
@@ -26,7 +25,7 @@ void PaintOnce(HWND control, WNDPROC own) {
   HDC screen = ::BeginPaint(control, &paint);
   RECT client;
   ::GetClientRect(control, &client);
-  const std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter> memory(::CreateCompatibleDC(screen));
+  const MemoryDc memory = MakeMemoryDc(screen);
   const std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter> bitmap(
       ::CreateCompatibleBitmap(screen, client.right, client.bottom));
   if (memory && bitmap) {

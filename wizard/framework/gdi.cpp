@@ -53,19 +53,18 @@ SIZE CBitmap::Size() const {
 
 void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to) {
   const SIZE size = bitmap.Size();
-  HDC source = ::CreateCompatibleDC(dc);
-  if (source == nullptr) return;
-  HGDIOBJ old = ::SelectObject(source, bitmap.get());
+  const MemoryDc source = MakeMemoryDc(dc);
+  if (!source) return;
+  HGDIOBJ old = ::SelectObject(source.get(), bitmap.get());
   const int oldMode = ::SetStretchBltMode(dc, HALFTONE);
   // HALFTONE wants the brush origin set; it goes back for whatever paints next.
   POINT oldOrigin{};
   ::SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-  ::StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, 0, 0,
+  ::StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source.get(), 0, 0,
                size.cx, size.cy, SRCCOPY);
   ::SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
   ::SetStretchBltMode(dc, oldMode);
-  ::SelectObject(source, old);
-  ::DeleteDC(source);
+  ::SelectObject(source.get(), old);
 }
 
 CPaintDC::CPaintDC(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {}

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace fw {
 
@@ -44,6 +46,15 @@ class CBitmap {
  private:
   HBITMAP bitmap_ = nullptr;
 };
+
+// A memory device context, deleted with its owner.
+struct MemoryDcDeleter {
+  void operator()(HDC dc) const { ::DeleteDC(dc); }
+};
+using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDeleter>;
+inline MemoryDc MakeMemoryDc(HDC compatibleWith) {
+  return MemoryDc(::CreateCompatibleDC(compatibleWith));
+}
 
 // Draws the whole bitmap into the rectangle, smoothed where it is stretched.
 void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to);
