@@ -258,14 +258,15 @@ TEST(DpiLayout, EveryStepIsTheLayoutAt96DpiScaled) {
     ASSERT_TRUE(WaitForRunEnd(driver));
     measurer.Page(driver, "run");
   });
-  // A run going on: the Stop button too.
+  // A run going on: the Stop button too. Measured while the stop question holds the scan: a
+  // run measured as it goes can end first on a slow machine, and then there is no Stop to click.
   CWizardDlg cleaning;
   DialogDriver::Run(cleaning, [&](DialogDriver& driver) {
     StartLongCleaning(driver, tree);
-    measurer.Page(driver, "running");
     driver.Click(IDC_STOP);
     const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
     ASSERT_TRUE(box.has_value());
+    measurer.Page(driver, "running");
     box->Press(IDYES);
     ASSERT_TRUE(WaitForRunEnd(driver));
   });
