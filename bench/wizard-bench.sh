@@ -27,11 +27,11 @@ wizard_run() {  # [watched]
   start_wizard_cleaning
   place_scan_end_marker
   exit_xy=$(probe center Tarnmoss "$IDC_EXIT")
+  # One process a look, so that watching costs the run next to nothing.
   run_over() {
     # shellcheck disable=SC2086  # "x y" are two arguments
-    xdotool mousemove $exit_xy click 1
-    sleep 0.1
-    shown Request
+    xdotool mousemove $exit_xy click 1 sleep 0.1 search --onlyvisible --name '^Request$' \
+      >/dev/null 2>&1
   }
   if [ "${1:-}" = watched ]; then
     probe gaps Tarnmoss "$kCleaningLogBox" "$IDC_STOP" >"$work/gaps" &

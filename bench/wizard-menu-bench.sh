@@ -21,11 +21,12 @@ watcher=$!
 xdotool windowfocus --sync "$(find_window Tarnmoss)"
 xdotool key alt+space
 poll 10 probe menu Tarnmoss || die "Alt+Space did not open the system menu"
-# Exit comes back once the summary is in the log.
-poll 3600 enabled Tarnmoss "$IDC_EXIT" || die "the run did not end"
+# Exit comes back once the summary is in the log. Each look at Exit starts a Wine process: the
+# looks begin at the scan's end, so that they take nothing from the run before it.
+poll 3600 test -s "$work/scan-end" || die "the scan never deleted $scan_end_marker"
+poll 60 enabled Tarnmoss "$IDC_EXIT" || die "the run did not end"
 summary=$(now)
 probe menu Tarnmoss || die "the system menu closed before the summary showed"
-poll 10 test -s "$work/scan-end" || die "the scan never deleted $scan_end_marker"
 wait "$watcher" || die "the log could not be watched"
 printf "from the scan's end to the summary, the system menu open: %.1f s\n" \
   "$(calc "$summary - $(cat "$work/scan-end")")"

@@ -53,7 +53,7 @@ place_scan_end_marker() {
 # In the background: writes the time the marker went to the file.
 note_scan_end() {  # FILE
   local marker=$scan_end_marker
-  (while [ -e "$marker" ]; do sleep 0.02; done; now >"$1") &
+  (while [ -e "$marker" ]; do rest 0.02; done; now >"$1") &
 }
 
 # Starts Tarnmoss.exe and chooses cleaning of the tree; Next is the caller's, so that it can

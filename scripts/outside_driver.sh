@@ -25,13 +25,19 @@ pid=""
 stop_started() { [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; }
 at_exit stop_started
 
+# Waits the seconds without starting a process: a read that times out on a pipe nobody writes
+# to. A watcher that started a sleep fifty times a second took a quarter of a core from the run
+# it watched.
+exec {rest_fd}<> <(:)
+rest() { read -r -t "$1" -u "$rest_fd" || :; }
+
 # Retries the command every 0.2 s until it succeeds or the seconds have passed.
 poll() {
   local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
+    rest 0.2
   done
 }
 
