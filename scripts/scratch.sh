@@ -10,6 +10,15 @@ run_at_exit() {
 }
 trap run_at_exit EXIT
 
+# A command that ends the script under set -e names itself: many fail without a word (Wine's
+# tools with WINEDEBUG=-all, a lookup in a test).
+say_failed() {  # STATUS COMMAND FILE LINE
+  [[ $- == *e* ]] || return 0
+  echo "FAIL: $3:$4: $2 (exit $1)" >&2
+}
+set -E
+trap 'say_failed $? "$BASH_COMMAND" "${BASH_SOURCE[0]}" "$LINENO"' ERR
+
 # A fresh folder in the named variable, removed at exit by the script itself, not by a subshell
 # that inherited the list.
 make_scratch() {  # VARIABLE [NAME]

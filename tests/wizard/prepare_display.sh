@@ -7,6 +7,5 @@ set -euo pipefail
 prefix=$1
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 "$scripts/wine-gui-prefix" "$prefix"
-"$scripts/wine-run" "$prefix" reg add \
-  'HKCU\Software\Wine\AppDefaults\wizard_tests.exe\X11 Driver' /v Managed /t REG_SZ /d N /f \
-  >/dev/null
+"$scripts/wine-reg-set" "$prefix" 'HKCU\Software\Wine\AppDefaults\wizard_tests.exe\X11 Driver' \
+  Managed REG_SZ N
