@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -158,6 +159,25 @@ TEST(ReadFirstLineFailureTest, LinesLongerThanTheLimitAreTooLong) {
   EXPECT_EQ(ReadStatus(tree, "exact", 10), ReadStatus::kTooLong);
   EXPECT_EQ(ReadStatus(tree, "longer", 11), ReadStatus::kTooLong);
   EXPECT_EQ(ReadStatus(tree, "huge", kMaxBindingLength), ReadStatus::kTooLong);
+}
+
+// Each listing of one open folder starts from its first entry: a second lookup of a name in a
+// CVS folder lists it again.
+TEST(FolderListTest, EveryListingOfOneFolderHasAllItsEntries) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", kBinding);
+  tree.MakeFile("CVS/Repository", "proj\n");
+  tree.MakeFolder("CVS/Base");
+  const fs::Folder folder = fs::Folder::Open(tree.Path("CVS"));
+  for (int listing : {1, 2}) {
+    SCOPED_TRACE(listing);
+    std::vector<fs::DirEntry> entries;
+    ASSERT_TRUE(folder.List(entries));
+    std::vector<std::string> names;
+    for (const fs::DirEntry& entry : entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Base", "Repository", "Root"}));
+  }
 }
 
 TEST(ReplaceContentTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
