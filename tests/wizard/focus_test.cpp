@@ -154,6 +154,9 @@ TEST(FocusTest, TabGoesThroughThePageTopToBottomThenTheButtons) {
     CWizardDlg dialog;
     DialogDriver::Run(dialog, [&](DialogDriver& driver) {
       cycle.reach(driver, tree);
+      // A run's step takes the focus a moment after its Stop button shows: Tab starts from there.
+      EXPECT_TRUE(WaitUntil([&] { return GetDlgCtrlID(driver.Focus()) == cycle.order.front(); }))
+          << "the focus is on control " << GetDlgCtrlID(driver.Focus());
       std::vector<int> reached = {GetDlgCtrlID(driver.Focus())};
       for (size_t i = 0; i < cycle.order.size(); ++i) {
         driver.PressKey(VK_TAB);
