@@ -86,8 +86,8 @@ class Folder {
 #else
   int fd_ = -1;
   bool otherMount_ = false;
-  // A listing read from the descriptor's position: a later one must go back to the start.
-  mutable bool read_ = false;
+  // Listed already: the position is past the start, so the next listing seeks back first.
+  mutable bool listed_ = false;
 #endif
 };
 

@@ -142,14 +142,14 @@ Folder::~Folder() {
 Folder::Folder(Folder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       otherMount_(other.otherMount_),
-      read_(std::exchange(other.read_, false)) {}
+      listed_(std::exchange(other.listed_, false)) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     otherMount_ = other.otherMount_;
-    read_ = std::exchange(other.read_, false);
+    listed_ = std::exchange(other.listed_, false);
   }
   return *this;
 }
@@ -173,8 +173,8 @@ bool Folder::IsOtherMount() const { return otherMount_; }
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();
   // A folder just opened is at its start: most are listed once, and the seek is a call more.
-  if (fd_ < 0 || (read_ && lseek(fd_, 0, SEEK_SET) != 0)) return false;
-  read_ = true;
+  if (fd_ < 0 || (listed_ && lseek(fd_, 0, SEEK_SET) != 0)) return false;
+  listed_ = true;
   // Read straight from the folder's own descriptor: a directory stream would cost a descriptor
   // and several calls more per folder, and most folders are listed once.
   alignas(8) char buffer[32 * 1024];
