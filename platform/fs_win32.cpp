@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/path_win32.h"
 #include "platform/wide_text.h"
 
 namespace tarnmoss::fs {
@@ -21,60 +22,6 @@ namespace {
 constexpr char kRefusedInPaths[] =
     "<>\"|?*\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12"
     "\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, wcslen(prefix), prefix) == 0;
-}
-
-bool IsDriveAbsolute(const std::wstring& path) {
-  return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
-}
-
-// Drops "." and ".." steps of an absolute path after its root, as "\\?\" turns that off.
-std::wstring FoldDotSteps(const std::wstring& path, std::size_t rootLength) {
-  std::wstring folded = path.substr(0, rootLength);
-  std::size_t start = rootLength;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L'\\', start);
-    if (end == std::wstring::npos) end = path.size();
-    const std::wstring step = path.substr(start, end - start);
-    if (step == L"..") {
-      const std::size_t cut = folded.find_last_of(L'\\', folded.size() - 2);
-      if (folded.size() > rootLength && cut != std::wstring::npos && cut + 1 >= rootLength)
-        folded.erase(cut + 1);
-    } else if (!step.empty() && step != L".") {
-      folded += step + L"\\";
-    }
-    start = end + 1;
-  }
-  if (folded.size() > rootLength) folded.pop_back();
-  return folded;
-}
-
-// A path as the user gave it, made absolute and given the "\\?\" form.
-std::wstring SuperPath(const std::string& typed) {
-  std::wstring path = wide::FromUtf8(typed);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
-  if (path.size() == 2 && path[1] == L':') path += L'\\';  // "C:" names the drive's root
-  if (!IsDriveAbsolute(path) && !StartsWith(path, L"\\\\")) {
-    // Relative, or rooted on the current drive: only the system knows where that is.
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return std::wstring();
-    std::wstring full(size, L'\0');
-    full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
-    path = full;
-  }
-  if (StartsWith(path, L"\\\\")) {
-    // \\server\share\rest: the share is the root.
-    const std::size_t server = path.find(L'\\', 2);
-    const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
-    const std::size_t root = share == std::wstring::npos ? path.size() : share + 1;
-    return L"\\\\?\\UNC\\" + FoldDotSteps(path, root).substr(2);
-  }
-  return L"\\\\?\\" + FoldDotSteps(path, 3);
-}
 
 HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
   // No FILE_SHARE_DELETE: nobody can rename or remove the folder while the run is in it. The
