@@ -21,7 +21,7 @@ constexpr char kSeparator = '/';
 enum class EntryKind : unsigned char {
   kFile,  // anything that is not a folder: a link to a file counts as a file
   kFolder,
-  kFolderLink,  // a symbolic link, junction or other reparse point that leads to a folder
+  kFolderLink,  // a symbolic link, junction, mount point or other name for a folder elsewhere
 };
 
 struct DirEntry {

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/fs.h"
 #include "platform/path_win32.h"
+#include "platform/reparse_win32.h"
 #include "platform/wide_text.h"
 
 namespace tarnmoss::fs {
@@ -35,13 +37,20 @@ HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
   return open(FILE_READ_ATTRIBUTES);
 }
 
-// The handle's object is a folder, and with a link check, not a link itself. (The older
-// GetFileInformationByHandle also asks for the volume, which costs a millisecond under Wine.)
-bool IsPlainFolder(HANDLE handle, bool refuseLinks) {
+// What the handle's object is, with its reparse tag if it has one; nothing when that cannot be
+// read. (The older GetFileInformationByHandle also asks for the volume, which costs a
+// millisecond under Wine.)
+std::optional<FILE_ATTRIBUTE_TAG_INFO> AttributesAndTag(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO info;
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return false;
-  if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-  return !refuseLinks || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info))
+    return std::nullopt;
+  return info;
+}
+
+// A folder of its own, not a link to one.
+bool IsOwnFolder(const std::optional<FILE_ATTRIBUTE_TAG_INFO>& info) {
+  return info && (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         !IsLink(info->FileAttributes, info->ReparseTag);
 }
 
 // A file handle with one owner.
@@ -115,12 +124,6 @@ bool MoveOverReadOnly(const std::wstring& from, const std::wstring& to) {
                                     static_cast<DWORD>(buffer.size())) != 0;
 }
 
-EntryKind KindOf(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EntryKind::kFile;
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kFolderLink
-                                                          : EntryKind::kFolder;
-}
-
 }  // namespace
 
 Folder::~Folder() {
@@ -147,10 +150,12 @@ Folder Folder::Open(const std::string& path) {
   if (path.empty()) return folder;
   std::wstring super = SuperPath(path);
   if (super.empty()) return folder;
-  // The drive's root keeps its separator, which a handle to it needs.
+  // The drive's root keeps its separator, which a handle to it needs. Links on the way, and a
+  // link at the end, are followed: the handle is what they lead to.
   const HANDLE handle = OpenFolderHandle(super, 0);
   if (handle == INVALID_HANDLE_VALUE) return folder;
-  if (!IsPlainFolder(handle, false)) {
+  const auto info = AttributesAndTag(handle);
+  if (!info || (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(handle);
     return folder;
   }
@@ -165,11 +170,24 @@ Folder Folder::OpenChild(const std::string& name) const {
   if (handle_ == nullptr) return child;
   std::wstring path = ChildPath(name);
   // Opened as what the name is, never through it: a link found here is refused.
-  const HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return child;
-  if (!IsPlainFolder(handle, true)) {
+  const auto info = AttributesAndTag(handle);
+  if (!IsOwnFolder(info)) {
     CloseHandle(handle);
     return child;
+  }
+  if ((info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A folder of its own under another tag (cloud files, deduplication). With
+    // FILE_FLAG_OPEN_REPARSE_POINT "normal reparse point processing will not occur" and "a file
+    // handle is returned, whether or not the filter that controls the reparse point is
+    // operational": opened again as any program opens it, the folder is listed by its filter,
+    // whole (a cloud folder's entries not yet on the disk too). The first handle, held meanwhile
+    // without delete sharing, keeps the name on this very folder.
+    const HANDLE served = OpenFolderHandle(path, 0);
+    CloseHandle(handle);
+    handle = served;
+    if (handle == INVALID_HANDLE_VALUE) return child;
   }
   child.path_ = std::move(path);
   child.handle_ = handle;
@@ -195,7 +213,9 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
       const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
-        entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes)});
+        // The tag of a reparse point is in EaSize: "If Link.FileAttributes.FILE_ATTRIBUTE_REPARSE_
+        // POINT is SET: Entry.EaSize set to Link.ReparseTag".
+        entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes, entry->EaSize)});
         if (entries.back().name.find_first_of(kRefusedInPaths) != std::string::npos &&
             entry->ShortNameLength > 0)
           shortNames_.emplace(entries.back().name,
@@ -225,10 +245,19 @@ bool Folder::Has(const std::string& name) const {
 
 bool Folder::IsRegularFile(const std::string& name) const {
   if (handle_ == nullptr) return false;
-  const DWORD attributes = GetFileAttributesW(ChildPath(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+  const std::wstring path = ChildPath(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  // Its tag tells a link from a file of its own under another tag (a cloud file).
+  const FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const auto info = file.IsValid() ? AttributesAndTag(file.get()) : std::nullopt;
+  return info && (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         !IsLink(info->FileAttributes, info->ReparseTag);
 }
 
 bool Folder::RemoveFile(const std::string& name) const {
