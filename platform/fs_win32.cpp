@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/listing_win32.h"
 #include "platform/path_win32.h"
 #include "platform/reparse_win32.h"
 #include "platform/wide_text.h"
@@ -19,11 +20,6 @@
 namespace tarnmoss::fs {
 
 namespace {
-
-// Characters a POSIX name may hold that no Windows path can carry.
-constexpr char kRefusedInPaths[] =
-    "<>\"|?*\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12"
-    "\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
 
 HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
   // No FILE_SHARE_DELETE: nobody can rename or remove the folder while the run is in it. The
@@ -199,37 +195,12 @@ bool Folder::IsOpen() const { return handle_ != nullptr; }
 bool Folder::IsOtherMount() const { return false; }
 
 bool Folder::List(std::vector<DirEntry>& entries) const {
-  entries.clear();
-  shortNames_.clear();
-  if (handle_ == nullptr) return false;
-  // Listed through the held handle, as a search would list it after opening the folder again.
-  // Of a type with nothing to destroy: MinGW frees a thread's storage before the destructors of
-  // its thread-local objects run at the thread's end.
-  alignas(FILE_ID_BOTH_DIR_INFO) static thread_local char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(handle_, request, buffer, sizeof buffer)) {
-    request = FileIdBothDirectoryInfo;
-    for (std::size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        // The tag of a reparse point is in EaSize: "If Link.FileAttributes.FILE_ATTRIBUTE_REPARSE_
-        // POINT is SET: Entry.EaSize set to Link.ReparseTag".
-        entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes, entry->EaSize)});
-        if (entries.back().name.find_first_of(kRefusedInPaths) != std::string::npos &&
-            entry->ShortNameLength > 0)
-          shortNames_.emplace(entries.back().name,
-                              std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t)));
-      }
-      if (entry->NextEntryOffset == 0) break;
-      at += entry->NextEntryOffset;
-    }
-  }
-  if (GetLastError() != ERROR_NO_MORE_FILES) {
+  if (handle_ == nullptr) {
     entries.clear();
+    shortNames_.clear();
     return false;
   }
-  return true;
+  return ListHeldFolder(handle_, path_, entries, shortNames_);
 }
 
 std::wstring Folder::ChildPath(const std::string& name) const {
