@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/console_win32.h"
 #include "platform/wide_text.h"
 #endif
 
@@ -27,15 +28,16 @@ HANDLE ConsoleOf(std::FILE* out) {
   static const HANDLE error = ask(STD_ERROR_HANDLE);
   return out == stdout ? output : out == stderr ? error : nullptr;
 }
+
+// Text the console behind standard output did not take: lost, as a failed write to a file is.
+bool consoleLost = false;
 #endif
 
 void WriteBytes(std::FILE* out, std::string_view bytes) {
 #ifdef _WIN32
   if (const HANDLE console = ConsoleOf(out)) {
     std::fflush(out);
-    const std::wstring text = wide::FromUtf8(bytes);
-    DWORD written = 0;
-    WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!console::WriteAll(console, wide::FromUtf8(bytes)) && out == stdout) consoleLost = true;
     return;
   }
 #endif
@@ -76,7 +78,11 @@ void WriteOwnText(std::FILE* out, std::string_view text) {
 }
 
 bool FinishStdout() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  bool kept = std::fflush(stdout) == 0 && !std::ferror(stdout);
+#ifdef _WIN32
+  kept = kept && !consoleLost;
+#endif
+  if (kept) return true;
   WriteOwnText(stderr, "tarnmoss-cli: cannot write to standard output\n");
   return false;
 }

@@ -8,9 +8,15 @@ namespace tarnmoss {
 
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.folder = StripTrailingSeparators(typed);
-  // Opened afresh: the folder at the path now is the one the run will work on.
-  job.heldFolder = fs::Folder();
-  if (!HeldChosenFolder(job).IsOpen())
+  // Named in the log as the system takes it where the text would lead elsewhere ("C:" followed by
+  // "\name" would lie in the drive's root).
+  if (const auto resolved = fs::ResolvedTypedFolder(typed); resolved && !job.folder.empty())
+    job.folder = *resolved;
+  // Opened afresh, by the text as typed: the "C:" that trimming leaves of "C:\" would be drive
+  // C's current folder, not its root. The folder at the path now is the one the run works on.
+  job.heldFolder = job.folder.empty() ? fs::Folder() : fs::Folder::Open(typed);
+  job.heldFolderPath = job.folder;
+  if (!job.heldFolder.IsOpen())
     return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
   if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
   const FirstLine own = ReadOwnBinding(job);

@@ -4,6 +4,7 @@
 // the system's own bytes on POSIX. Nothing here interprets file contents.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +21,7 @@ constexpr char kSeparator = '/';
 enum class EntryKind : unsigned char {
   kFile,  // anything that is not a folder: a link to a file counts as a file
   kFolder,
-  kFolderLink,  // a symbolic link, junction or other reparse point that leads to a folder
+  kFolderLink,  // a symbolic link, junction, mount point or other name for a folder elsewhere
 };
 
 struct DirEntry {
@@ -42,7 +43,8 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  // The folder at a path as the user gave it; links on the way are followed, as they chose it.
+  // The folder at a path as the user gave it, taken as the system takes it (on Windows "C:" is
+  // drive C's current folder, "C:\" its root); links on the way are followed, as they chose it.
   static Folder Open(const std::string& path);
   // A subfolder by the name a listing gave, never through a link, and never where another file
   // system or a bind mount is mounted (the folder stays closed and IsOtherMount says so). A
@@ -114,6 +116,14 @@ class File {
 #endif
   bool missing_ = false;
 };
+
+// How the log and messages name a folder the user typed, where its text would name it wrongly:
+// the system takes the text for a folder that the text, a separator and a name would not lead
+// into. On Windows that is a folder relative to a drive's current folder ("C:", "C:work", where
+// "C:\name" would lie in the drive's root) and one whose last step ends in dots or spaces that
+// the system drops; each is named by the full path the system makes of it. Nothing for any
+// other text, and nothing on POSIX, where a path leads where it says.
+std::optional<std::string> ResolvedTypedFolder(const std::string& typed);
 
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.
 void RaiseOpenFileLimit();

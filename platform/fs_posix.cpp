@@ -272,4 +272,6 @@ void RaiseOpenFileLimit() {
   }
 }
 
+std::optional<std::string> ResolvedTypedFolder(const std::string&) { return std::nullopt; }
+
 }  // namespace tarnmoss::fs

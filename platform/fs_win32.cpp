@@ -7,74 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/listing_win32.h"
+#include "platform/path_win32.h"
+#include "platform/reparse_win32.h"
 #include "platform/wide_text.h"
 
 namespace tarnmoss::fs {
 
 namespace {
-
-// Characters a POSIX name may hold that no Windows path can carry.
-constexpr char kRefusedInPaths[] =
-    "<>\"|?*\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12"
-    "\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, wcslen(prefix), prefix) == 0;
-}
-
-bool IsDriveAbsolute(const std::wstring& path) {
-  return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
-}
-
-// Drops "." and ".." steps of an absolute path after its root, as "\\?\" turns that off.
-std::wstring FoldDotSteps(const std::wstring& path, std::size_t rootLength) {
-  std::wstring folded = path.substr(0, rootLength);
-  std::size_t start = rootLength;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L'\\', start);
-    if (end == std::wstring::npos) end = path.size();
-    const std::wstring step = path.substr(start, end - start);
-    if (step == L"..") {
-      const std::size_t cut = folded.find_last_of(L'\\', folded.size() - 2);
-      if (folded.size() > rootLength && cut != std::wstring::npos && cut + 1 >= rootLength)
-        folded.erase(cut + 1);
-    } else if (!step.empty() && step != L".") {
-      folded += step + L"\\";
-    }
-    start = end + 1;
-  }
-  if (folded.size() > rootLength) folded.pop_back();
-  return folded;
-}
-
-// A path as the user gave it, made absolute and given the "\\?\" form.
-std::wstring SuperPath(const std::string& typed) {
-  std::wstring path = wide::FromUtf8(typed);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
-  if (path.size() == 2 && path[1] == L':') path += L'\\';  // "C:" names the drive's root
-  if (!IsDriveAbsolute(path) && !StartsWith(path, L"\\\\")) {
-    // Relative, or rooted on the current drive: only the system knows where that is.
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return std::wstring();
-    std::wstring full(size, L'\0');
-    full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
-    path = full;
-  }
-  if (StartsWith(path, L"\\\\")) {
-    // \\server\share\rest: the share is the root.
-    const std::size_t server = path.find(L'\\', 2);
-    const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
-    const std::size_t root = share == std::wstring::npos ? path.size() : share + 1;
-    return L"\\\\?\\UNC\\" + FoldDotSteps(path, root).substr(2);
-  }
-  return L"\\\\?\\" + FoldDotSteps(path, 3);
-}
 
 HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
   // No FILE_SHARE_DELETE: nobody can rename or remove the folder while the run is in it. The
@@ -88,13 +33,20 @@ HANDLE OpenFolderHandle(const std::wstring& path, DWORD extraFlags) {
   return open(FILE_READ_ATTRIBUTES);
 }
 
-// The handle's object is a folder, and with a link check, not a link itself. (The older
-// GetFileInformationByHandle also asks for the volume, which costs a millisecond under Wine.)
-bool IsPlainFolder(HANDLE handle, bool refuseLinks) {
+// What the handle's object is, with its reparse tag if it has one; nothing when that cannot be
+// read. (The older GetFileInformationByHandle also asks for the volume, which costs a
+// millisecond under Wine.)
+std::optional<FILE_ATTRIBUTE_TAG_INFO> AttributesAndTag(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO info;
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return false;
-  if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-  return !refuseLinks || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info))
+    return std::nullopt;
+  return info;
+}
+
+// A folder of its own, not a link to one.
+bool IsOwnFolder(const std::optional<FILE_ATTRIBUTE_TAG_INFO>& info) {
+  return info && (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         !IsLink(info->FileAttributes, info->ReparseTag);
 }
 
 // A file handle with one owner.
@@ -168,12 +120,6 @@ bool MoveOverReadOnly(const std::wstring& from, const std::wstring& to) {
                                     static_cast<DWORD>(buffer.size())) != 0;
 }
 
-EntryKind KindOf(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EntryKind::kFile;
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kFolderLink
-                                                          : EntryKind::kFolder;
-}
-
 }  // namespace
 
 Folder::~Folder() {
@@ -200,10 +146,12 @@ Folder Folder::Open(const std::string& path) {
   if (path.empty()) return folder;
   std::wstring super = SuperPath(path);
   if (super.empty()) return folder;
-  // The drive's root keeps its separator, which a handle to it needs.
+  // The drive's root keeps its separator, which a handle to it needs. Links on the way, and a
+  // link at the end, are followed: the handle is what they lead to.
   const HANDLE handle = OpenFolderHandle(super, 0);
   if (handle == INVALID_HANDLE_VALUE) return folder;
-  if (!IsPlainFolder(handle, false)) {
+  const auto info = AttributesAndTag(handle);
+  if (!info || (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(handle);
     return folder;
   }
@@ -218,11 +166,24 @@ Folder Folder::OpenChild(const std::string& name) const {
   if (handle_ == nullptr) return child;
   std::wstring path = ChildPath(name);
   // Opened as what the name is, never through it: a link found here is refused.
-  const HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = OpenFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return child;
-  if (!IsPlainFolder(handle, true)) {
+  const auto info = AttributesAndTag(handle);
+  if (!IsOwnFolder(info)) {
     CloseHandle(handle);
     return child;
+  }
+  if ((info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A folder of its own under another tag (cloud files, deduplication). With
+    // FILE_FLAG_OPEN_REPARSE_POINT "normal reparse point processing will not occur" and "a file
+    // handle is returned, whether or not the filter that controls the reparse point is
+    // operational": opened again as any program opens it, the folder is listed by its filter,
+    // whole (a cloud folder's entries not yet on the disk too). The first handle, held meanwhile
+    // without delete sharing, keeps the name on this very folder.
+    const HANDLE served = OpenFolderHandle(path, 0);
+    CloseHandle(handle);
+    handle = served;
+    if (handle == INVALID_HANDLE_VALUE) return child;
   }
   child.path_ = std::move(path);
   child.handle_ = handle;
@@ -234,35 +195,12 @@ bool Folder::IsOpen() const { return handle_ != nullptr; }
 bool Folder::IsOtherMount() const { return false; }
 
 bool Folder::List(std::vector<DirEntry>& entries) const {
-  entries.clear();
-  shortNames_.clear();
-  if (handle_ == nullptr) return false;
-  // Listed through the held handle, as a search would list it after opening the folder again.
-  // Of a type with nothing to destroy: MinGW frees a thread's storage before the destructors of
-  // its thread-local objects run at the thread's end.
-  alignas(FILE_ID_BOTH_DIR_INFO) static thread_local char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(handle_, request, buffer, sizeof buffer)) {
-    request = FileIdBothDirectoryInfo;
-    for (std::size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        entries.push_back({wide::ToUtf8(name), KindOf(entry->FileAttributes)});
-        if (entries.back().name.find_first_of(kRefusedInPaths) != std::string::npos &&
-            entry->ShortNameLength > 0)
-          shortNames_.emplace(entries.back().name,
-                              std::wstring(entry->ShortName, entry->ShortNameLength / sizeof(wchar_t)));
-      }
-      if (entry->NextEntryOffset == 0) break;
-      at += entry->NextEntryOffset;
-    }
-  }
-  if (GetLastError() != ERROR_NO_MORE_FILES) {
+  if (handle_ == nullptr) {
     entries.clear();
+    shortNames_.clear();
     return false;
   }
-  return true;
+  return ListHeldFolder(handle_, path_, entries, shortNames_);
 }
 
 std::wstring Folder::ChildPath(const std::string& name) const {
@@ -278,10 +216,19 @@ bool Folder::Has(const std::string& name) const {
 
 bool Folder::IsRegularFile(const std::string& name) const {
   if (handle_ == nullptr) return false;
-  const DWORD attributes = GetFileAttributesW(ChildPath(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+  const std::wstring path = ChildPath(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  // Its tag tells a link from a file of its own under another tag (a cloud file).
+  const FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const auto info = file.IsValid() ? AttributesAndTag(file.get()) : std::nullopt;
+  return info && (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         !IsLink(info->FileAttributes, info->ReparseTag);
 }
 
 bool Folder::RemoveFile(const std::string& name) const {

@@ -69,4 +69,21 @@ set -e
 [ "$status" -eq 0 ] || fail "clean of $levels levels: exit status $status: $(cat "$work/stderr")"
 [ -z "$(find "$deep" -name .#.bottom)" ] || fail "clean of $levels levels left the file at the bottom"
 
+# Output to a console goes as Unicode, in pieces the console can take: one survey of 300
+# bindings is one write of some 30,000 characters. Wine's console, on a terminal of its own,
+# shows every line; it draws no character outside the Basic Multilingual Plane, so these are
+# Latin.
+if $windows; then
+  many=$work/many
+  for i in $(seq -w 1 300); do put "$many/w$i/CVS/Root" ":pserver:user$i@host.example.org:/cvs/m$i"$'\n'; done
+  set +e
+  script -qec "stty cols 400; $(printf '%q ' "${program[@]}") survey $(printf '%q' "$(host_path "$many")")" \
+    /dev/null >"$work/console" 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || fail "survey to a console: exit status $status"
+  shown=$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/console" | tr -d '\r' | grep -c ':/cvs/m[0-9]*' || true)
+  [ "$shown" -eq 300 ] || fail "survey to a console showed $shown of 300 bindings"
+fi
+
 finish

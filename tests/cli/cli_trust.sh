@@ -65,6 +65,44 @@ for root in a/CVS/Root b/CVS/Root c/CVS/Root; do
   expect_file "$wc/$root" "$new"
 done
 
+# --- a drive-relative folder is the drive's current folder, not its root ---------------------
+
+if $windows; then
+  here=$work/here
+  put "$here/wc/.#.inside" ""
+  put "$here/wc/sub/.#.below" ""
+  put "$here/.#.beside" "keep me"
+  wc_path=$(host_path "$here/wc")
+  # The folders a dry run standing in wc examined, sorted.
+  examined_from_wc() {  # FOLDER
+    pushd "$here/wc" >/dev/null
+    run_program clean --dry-run "$1"
+    popd >/dev/null
+    grep $'^Examining folder:\t' <<<"$out" | LC_ALL=C sort
+  }
+  whole=$'Examining folder:\t'"$wc_path"$'\nExamining folder:\t'"$wc_path"'\sub'
+  # Typed, and the folders walked: each named by the full path the system made of it, as a
+  # drive followed by "\name" would be the drive's root.
+  passed=$failures
+  for typed in "Z:" "Z:." "$wc_path." "$wc_path  " "Z:sub"; do
+    want=$whole
+    [ "$typed" = "Z:sub" ] && want=$'Examining folder:\t'"$wc_path"'\sub'
+    got=$(examined_from_wc "$typed")
+    [ "$got" = "$want" ] || fail "clean --dry-run '$typed' in $wc_path examined:"$'\n'"$got"
+  done
+  # Only once the dry runs stayed inside may a real run go.
+  if [ "$failures" -eq "$passed" ]; then
+    pushd "$here/wc" >/dev/null
+    run_program clean Z:
+    popd >/dev/null
+    expect_status "clean Z: standing in the folder" 0
+    [[ $out == *$'\t2 files deleted\n\t0 errors' ]] || fail "clean Z:: $out"
+    [ ! -e "$here/wc/.#.inside" ] && [ ! -e "$here/wc/sub/.#.below" ] ||
+      fail "clean Z: left the folder's own temporary files"
+    expect_file "$here/.#.beside" "keep me"
+  fi
+fi
+
 # --- a name cannot forge a log line ---------------------------------------------------------
 
 if ! $windows; then

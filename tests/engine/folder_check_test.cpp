@@ -97,6 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
                   FolderProblem::kNone, true}),
     testing::CaseName());
 
+#ifdef _WIN32
+// "C:" is drive C's current folder, named in the log by its full path; "C:\" is the drive's root,
+// kept as "C:" as every folder is kept without its trailing separators, and still the root.
+TEST(ChosenDriveTest, IsTheDrivesCurrentFolderOrItsRoot) {
+  TempTree tree;
+  const std::string here = tree.MakeFolder("here");
+  tree.MakeFile("here/.#.mark", "");
+  const testing::InFolder standing(here);
+  const std::string drive = here.substr(0, 2);
+  JobRecord job;
+  job.operation = kCleanTempFiles;
+
+  ASSERT_EQ(CheckChosenFolder(job, drive), FolderProblem::kNone);
+  EXPECT_EQ(job.folder, here);
+  EXPECT_TRUE(HeldChosenFolder(job).Has(".#.mark"));
+
+  ASSERT_EQ(CheckChosenFolder(job, drive + kSep), FolderProblem::kNone);
+  EXPECT_EQ(job.folder, drive);
+  // The first folder on the way to the temporary folder lies in the root.
+  const std::string top = here.substr(3, here.find(kSep, 3) - 3);
+  EXPECT_TRUE(HeldChosenFolder(job).Has(top)) << top;
+  EXPECT_FALSE(HeldChosenFolder(job).Has(".#.mark"));
+}
+#endif
+
 TEST(FolderProblemMessageTest, NamesTheFolderOrItsRootFile) {
   JobRecord job;
   job.folder = kSep + "work" + kSep + "proj";

@@ -220,4 +220,13 @@ std::string TempTree::MakeFifo(std::string_view relative) const {
 bool TempTree::IsFifo(std::string_view relative) const { return stdfs::is_fifo(Path(relative)); }
 #endif
 
+InFolder::InFolder(const std::string& folder) : saved_(stdfs::current_path().string()) {
+  stdfs::current_path(folder);
+}
+
+InFolder::~InFolder() {
+  std::error_code error;
+  stdfs::current_path(saved_, error);
+}
+
 }  // namespace tarnmoss::testing

@@ -54,4 +54,17 @@ class TempTree {
   mutable bool holdsChain_ = false;
 };
 
+// Stands in a folder for as long as it lives: relative paths are taken from there, and on Windows
+// "X:" for the folder's drive X.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 }  // namespace tarnmoss::testing
