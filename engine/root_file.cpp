@@ -54,7 +54,8 @@ const std::string kRepository = "Repository";
 
 // What the Repository file beside a Root needs.
 struct RepositoryStep {
-  enum class Kind { kNone, kMove, kError };
+  // kRootChanged: the Root no longer holds the current binding (a run beside this one).
+  enum class Kind { kNone, kMove, kError, kRootChanged };
   Kind kind = Kind::kNone;
   // kMove: the content it moves to; kError: why it cannot be read.
   std::string moved;
@@ -121,6 +122,12 @@ RepositoryStep PlanRepository(const JobRecord& job, const fs::Folder& folder,
       return step;
     }
     if (*moved) return step;
+    // A run beside this one may have moved both since the Root was read: then the Root shows
+    // it now, for the marks above were read before it.
+    if (!HoldsCurrentBinding(job, ReadFirstLine(folder, rootName, kMaxBindingLength))) {
+      step.kind = RepositoryStep::Kind::kRootChanged;
+      return step;
+    }
   }
   step.kind = RepositoryStep::Kind::kMove;
   step.moved = std::move(move->moved);
@@ -159,6 +166,8 @@ void RebindWithRepository(JobRecord& job, ProgressLog& log, const fs::Folder& fo
     Report(job, log, Verdict::kLeftForRerun, path);
   };
   if (step.kind == RepositoryStep::Kind::kError) return leaveRoot(step.cause);
+  if (step.kind == RepositoryStep::Kind::kRootChanged)
+    return Report(job, log, Verdict::kSkipped, path);
   const bool moves = step.kind == RepositoryStep::Kind::kMove;
   if (job.dryRun) {
     Report(job, log, Verdict::kWouldModify, path);
