@@ -317,7 +317,12 @@ bool Folder::RemoveFile(const std::string& name, Cause& why, const StopSignal* s
     return false;
   }
   const std::wstring path = ChildPath(name);
-  why.systemError = TryWhileInUse([&path] { return ErrorOf(DeleteFileW(path.c_str())); }, stop);
+  const auto remove = [&path] { return ErrorOf(DeleteFileW(path.c_str())); };
+  why.systemError = remove();
+  // A read-only file is refused as a held one is (5), and would be refused for ever.
+  const DWORD attributes = why ? GetFileAttributesW(path.c_str()) : 0;
+  if (why && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0))
+    why.systemError = TryWhileInUse(remove, stop);
   return !why;
 }
 
