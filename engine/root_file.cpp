@@ -144,7 +144,8 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
                       const std::string& rootName, const std::string& rootPath) {
   const RepositoryStep step = PlanRepository(job, folder, rootName, false);
   const std::string path = RepositoryPathBeside(rootPath);
-  if (step.kind == RepositoryStep::Kind::kError) return Report(job, log, Verdict::kError, path, step.cause);
+  if (step.kind == RepositoryStep::Kind::kError)
+    return Report(job, log, Verdict::kError, path, step.cause);
   if (step.kind != RepositoryStep::Kind::kMove) return;
   if (job.dryRun) return Report(job, log, Verdict::kRepositoryWouldMove, path);
   fs::NewCopy copy(folder, kRepository, step.moved, &job.stopAsked);

@@ -13,9 +13,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 4) return 2;
   DWORD share = 0;
   for (const wchar_t* c = argv[2]; *c != L'\0'; ++c)
-    share |= *c == L'r' ? FILE_SHARE_READ : *c == L'w' ? FILE_SHARE_WRITE : *c == L'd' ? FILE_SHARE_DELETE : 0;
-  const HANDLE file =
-      CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    share |= *c == L'r'   ? FILE_SHARE_READ
+             : *c == L'w' ? FILE_SHARE_WRITE
+             : *c == L'd' ? FILE_SHARE_DELETE
+                          : 0;
+  const HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   std::puts("held");
   std::fflush(stdout);

@@ -85,11 +85,13 @@ TEST(MoveOnceTest, TakesTheWaysInTurn) {
       // class's refusal.
       {"ReadOnlyFlagUnknown", true, true, {kInvalidParameter}, {0}, {}, 0, "PM", true},
       // Held without delete sharing: the try fails as in use, to be made again.
-      {"HeldWithoutDeleteSharing", false, true, {kSharingViolation}, {kAccessDenied}, {}, kSharingViolation, "PM", true},
+      {"HeldWithoutDeleteSharing", false, true, {kSharingViolation}, {kAccessDenied}, {},
+       kSharingViolation, "PM", true},
       // A system that refuses to move over a read-only file: the attribute goes for the move.
       {"ReadOnlyRefused", true, false, {}, {kAccessDenied, 0}, {0}, 0, "MCM", false},
       // It comes back when the move still fails.
-      {"ReadOnlyHeld", true, false, {}, {kAccessDenied, kAccessDenied}, {0}, kAccessDenied, "MCMR", false},
+      {"ReadOnlyHeld", true, false, {}, {kAccessDenied, kAccessDenied}, {0}, kAccessDenied, "MCMR",
+       false},
       {"OtherFailure", false, false, {}, {2}, {}, 2, "M", false},
   };
   for (const Case& c : cases) {

@@ -308,7 +308,8 @@ TEST_P(RepositoryMovesOnceTest, RunAndRerunMoveItExactlyOnce) {
   const bool moved = rootDone || left == LeftBy::kKillBetweenTheMoves;
   tree.MakeFile("wc/m/CVS/Root", rootDone ? c.newRoot : c.oldRoot + "\n");
   tree.MakeFile("wc/m/CVS/Repository", moved ? c.after : c.before);
-  if (left == LeftBy::kKillBeforeTheMoves) tree.MakeFile("wc/m/" + std::string(kRepositoryCopy), c.after);
+  if (left == LeftBy::kKillBeforeTheMoves)
+    tree.MakeFile("wc/m/" + std::string(kRepositoryCopy), c.after);
   if (left == LeftBy::kKillBeforeTheMoves || left == LeftBy::kKillBetweenTheMoves)
     tree.MakeFile("wc/m/" + std::string(kRootCopy), c.newRoot);
   // A copy towards another binding tells nothing of this one.
