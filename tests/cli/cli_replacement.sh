@@ -13,6 +13,16 @@ expect_status() {
   [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
 }
 
+# Runs a command that runs the program (as another user, under strace); sets status, out, err.
+run_wrapped() {
+  set +e
+  "$@" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  set -e
+  read_program_text out "$work/stdout"
+  read_program_text err "$work/stderr"
+}
+
 # A working copy of the repository at /cvs/repo, whose modules' paths begin with the
 # repository's own last name, as the move up a level to /cvs needs them to show a second move.
 make_copy() {  # FOLDER SUBFOLDERS
@@ -48,10 +58,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # copy and moves it in one step.
 wc=$work/flushed
 make_copy "$wc" 40
-status=0 err=
-strace -f -ff -qq -y -e trace=fdatasync,fsync,renameat,renameat2,rename -o "$work/trace" \
-  "${program[@]}" rebind --jobs 4 "$wc" "$new" >"$work/stdout" 2>"$work/stderr" || status=$?
-read_program_text out "$work/stdout"
+run_wrapped strace -f -ff -qq -y -e trace=fdatasync,fsync,renameat,renameat2,rename \
+  -o "$work/trace" "${program[@]}" rebind --jobs 4 "$wc" "$new"
 expect_status "rebind under strace" 0
 expect_done "rebind under strace" "$wc" 40
 unflushed=$(awk '
@@ -92,31 +100,17 @@ make_copy "$unreadable" 2
 chown -R nobody "$unreadable"
 chmod 000 "$unreadable/CVS/Repository"
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${program[@]}")
-set +e
-"${as_nobody[@]}" rebind "$unreadable" "$new" >"$work/stdout" 2>"$work/stderr"
-status=$?
-set -e
-read_program_text out "$work/stdout"
-read_program_text err "$work/stderr"
+run_wrapped "${as_nobody[@]}" rebind "$unreadable" "$new"
 expect_own_left "own Repository unreadable" "$unreadable" "Permission denied"
 chmod 644 "$unreadable/CVS/Repository"
-set +e
-"${as_nobody[@]}" rebind "$unreadable" "$new" >"$work/stdout" 2>"$work/stderr"
-status=$?
-set -e
-read_program_text out "$work/stdout"
+run_wrapped "${as_nobody[@]}" rebind "$unreadable" "$new"
 expect_status "rerun after the own Repository is readable" 0
 expect_done "rerun after the own Repository is readable" "$unreadable" 2
 
 failing=$work/failing
 make_copy "$failing" 0
-set +e
-strace -f -qq -o /dev/null -e trace=renameat -e inject=renameat:error=EIO:when=1 \
-  "${program[@]}" rebind "$failing" "$new" >"$work/stdout" 2>"$work/stderr"
-status=$?
-set -e
-read_program_text out "$work/stdout"
-read_program_text err "$work/stderr"
+run_wrapped strace -f -qq -o /dev/null -e trace=renameat -e inject=renameat:error=EIO:when=1 \
+  "${program[@]}" rebind "$failing" "$new"
 expect_own_left "own Repository's rename failing" "$failing" "Input/output error"
 run_program rebind "$failing" "$new"
 expect_status "rerun after the rename failed" 0
