@@ -7,9 +7,9 @@
  *
  * No link is followed below DIR, and CVS folders are not entered when rebinding. A Root is
  * replaced as tarnmoss-cli replaces it: NEW goes to a new file ".#.Root" beside it (O_EXCL),
- * which takes the old mode made writable by its owner, and the old owner where allowed, is
- * closed with its result checked and renamed over Root. Failures go to standard error and make
- * the exit status 1. */
+ * which takes the old mode made writable by its owner, and the old owner where allowed, has its
+ * data flushed to the disk (fdatasync), is closed with its result checked and renamed over Root.
+ * Failures go to standard error and make the exit status 1. */
 
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -112,8 +112,8 @@ static void replace_root(const struct job *job, int cvs, const struct stat *old)
     fail("cannot create", temp);
     return;
   }
-  const bool written =
-      write_full(file, job->new_text, job->new_length) && take_over_permissions(file, old);
+  const bool written = write_full(file, job->new_text, job->new_length) &&
+                       take_over_permissions(file, old) && fdatasync(file) == 0;
   const bool closed = close(file) == 0;
   if (written && closed && renameat(cvs, temp, cvs, "Root") == 0) return;
   fail("cannot replace", "Root");

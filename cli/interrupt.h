@@ -10,8 +10,10 @@ namespace tarnmoss::cli {
 
 // From here on an interrupt (SIGINT, SIGTERM, SIGHUP, a closed output pipe; Ctrl-C or
 // Ctrl-Break on Windows) is noted instead of ending the program; a second one ends it as usual.
-// A write past the file-size limit (SIGXFSZ) fails as any failed write does.
-void CatchInterrupts();
+// The stop signal is set the moment it comes, so that a wait for a held file ends at once. A
+// write past the file-size limit (SIGXFSZ) fails as any failed write does. Not owned: the
+// signal outlives the program's run.
+void CatchInterrupts(fs::StopSignal& stop);
 
 // The exit status the noted interrupt calls for (128 and the signal's number), 0 while none came.
 int InterruptStatus();

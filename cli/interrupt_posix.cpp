@@ -8,18 +8,22 @@ namespace tarnmoss::cli {
 
 namespace {
 
-// Touched from a signal handler, so it must need no lock.
+// Touched from a signal handler, so they must need no lock.
 std::atomic<int> noted{0};
+std::atomic<fs::StopSignal*> stopSignal{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(fs::StopSignal::is_always_lock_free);
 
 void NoteSignal(int signal) {
   int none = 0;
   noted.compare_exchange_strong(none, signal);
+  if (fs::StopSignal* stop = stopSignal.load()) stop->store(true);
 }
 
 }  // namespace
 
-void CatchInterrupts() {
+void CatchInterrupts(fs::StopSignal& stop) {
+  stopSignal.store(&stop);
   struct sigaction action = {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);

@@ -18,6 +18,8 @@ void InterruptPump::Pump() {
     if (std::fflush(stdout) != 0) job_.stopFlag = true;
   }
   if (InterruptStatus() != 0) job_.stopFlag = true;
+  // The run clears the signal as it starts, after an interrupt that came before.
+  if (job_.stopFlag) job_.stopAsked = true;
 }
 
 }  // namespace tarnmoss::cli

@@ -59,7 +59,7 @@ bool CanWriteBinding(const std::string& binding) {
 int Survey(JobRecord& job) {
   TextLog errors(stderr, TextLog::Lines::kErrorsOnly);
   InterruptPump pump(job);
-  CatchInterrupts();
+  CatchInterrupts(job.stopAsked);
   const BindingTally tally = SurveyBindings(job, errors, pump);
   int rootFiles = tally.unreadable();
   std::string text;
@@ -105,7 +105,7 @@ int RunJob(const Command& command) {
   if (command.kind == CommandKind::kSurvey) return Survey(job);
   TextLog log(stdout);
   InterruptPump pump(job);
-  CatchInterrupts();
+  CatchInterrupts(job.stopAsked);
   if (command.kind == CommandKind::kClean) {
     RunClean(job, log, pump);
   } else {

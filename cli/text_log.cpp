@@ -1,6 +1,7 @@
 #include "cli/text_log.h"
 
 #include "cli/output.h"
+#include "engine/text.h"
 
 namespace tarnmoss::cli {
 
@@ -9,8 +10,12 @@ void TextLog::Append(const std::string& text) {
   if (lines_ == Lines::kAll) WriteLogText(out_, text);
 }
 
-void TextLog::AppendVerdict(Verdict verdict, const std::string& text) {
-  if (lines_ == Lines::kAll || verdict == Verdict::kError) WriteLogText(out_, text);
+void TextLog::AppendVerdict(const PlaceReport& report, const std::string& text) {
+  const bool error = report.verdict == Verdict::kError;
+  if (lines_ == Lines::kAll || error) WriteLogText(out_, text);
+  if (error && report.cause)
+    WriteOwnText(stderr, "tarnmoss-cli: " + EscapeForLog(report.path) + ": " +
+                             fs::Describe(report.cause) + "\n");
 }
 
 }  // namespace tarnmoss::cli

@@ -76,6 +76,9 @@ struct JobRecord {
   int errorCount = 0;
   // True while no run is going on and after a confirmed stop.
   bool stopFlag = true;
+  // Set by a front end the moment a stop is confirmed, on any thread, and cleared as a run
+  // starts: a wait for a file another program holds, on any of the run's threads, ends at once.
+  fs::StopSignal stopAsked{false};
 };
 
 // The job's chosen folder, opened when it is not held yet for the job's folder.

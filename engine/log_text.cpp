@@ -55,10 +55,11 @@ void LogExamining(ProgressLog& log, const std::string& path) {
   log.Append(LineFor("Examining folder:", "", path));
 }
 
-void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path) {
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
+            const fs::Cause& cause) {
   const VerdictForm& form = kVerdictForms[static_cast<std::size_t>(verdict)];
   if (form.count != nullptr) log.AtTurn([&job, count = form.count] { ++(job.*count); });
-  log.AppendVerdict(verdict, LineFor("\t", form.word, path));
+  log.AppendVerdict({verdict, path, cause}, LineFor("\t", form.word, path));
 }
 
 }  // namespace tarnmoss

@@ -13,7 +13,9 @@ namespace tarnmoss {
 void LogExamining(ProgressLog& log, const std::string& path);
 
 // TAB, the verdict's word with its colon ("Deleted:"), TAB, the path, CR LF; and the verdict
-// counted in the job (changed, skipped or errors), when it counts.
-void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path);
+// counted in the job (changed, skipped or errors), when it counts. The cause of an error goes to
+// the log with the line, for a front end to show.
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
+            const fs::Cause& cause = {});
 
 }  // namespace tarnmoss

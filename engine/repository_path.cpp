@@ -51,13 +51,11 @@ std::string RepositoryPath(std::string_view binding) {
                                          : WithoutTrailingSeparators(rest.substr(slash));
 }
 
-std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,
-                                           std::string_view newPath) {
+std::optional<RepositoryMove> MovedRepository(std::string_view content, std::string_view oldPath,
+                                              std::string_view newPath) {
   if (!NamesPathOrBelow(content, oldPath)) return std::nullopt;
-  // Below both paths, the longer one names it: where the new path lies inside the old one, a
-  // Repository below it has already moved (a run killed between it and its Root).
-  if (newPath.size() > oldPath.size() && NamesPathOrBelow(content, newPath)) return std::nullopt;
-  return std::string(newPath) + std::string(content.substr(oldPath.size()));
+  return RepositoryMove{std::string(newPath) + std::string(content.substr(oldPath.size())),
+                        NamesPathOrBelow(content, newPath)};
 }
 
 }  // namespace tarnmoss

@@ -20,13 +20,20 @@ bool EndsFirstLine(std::string_view chunk) {
 // The file's bytes, read until its end, until a chunk satisfies `enough`, or until they are
 // more than the limit (kTooLong, the bytes read so far kept).
 ReadStatus ReadBytes(const fs::Folder& folder, const std::string& name, std::size_t limit,
-                     std::string& bytes, bool (*enough)(std::string_view chunk) = nullptr) {
+                     std::string& bytes, fs::Cause& why,
+                     bool (*enough)(std::string_view chunk) = nullptr) {
   fs::File file(folder, name);
-  if (!file.IsOpen()) return file.IsMissing() ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+  if (!file.IsOpen()) {
+    why = file.Failure();
+    return file.IsMissing() ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+  }
   char chunk[4096];
   for (;;) {
     const long long got = file.Read(chunk, sizeof chunk);
-    if (got < 0) return ReadStatus::kUnreadable;
+    if (got < 0) {
+      why = file.Failure();
+      return ReadStatus::kUnreadable;
+    }
     if (got == 0) return ReadStatus::kRead;
     bytes.append(chunk, static_cast<std::size_t>(got));
     if (bytes.size() > limit) return ReadStatus::kTooLong;
@@ -42,33 +49,147 @@ bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
          text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
 }
 
-// A verdict line to log once the Root's own line is logged.
-struct VerdictLine {
-  Verdict verdict;
-  std::string path;
+// CVS writes the name so; where a file system ignores case, the system finds any other.
+const std::string kRepository = "Repository";
+
+// What the Repository file beside a Root needs.
+struct RepositoryStep {
+  // kRootChanged: the Root no longer holds the current binding (a run beside this one).
+  enum class Kind { kNone, kMove, kError, kRootChanged };
+  Kind kind = Kind::kNone;
+  // kMove: the content it moves to; kError: why it cannot be read.
+  std::string moved;
+  fs::Cause cause;
+  // Its content reads the same before and after the move, so the Root beside it tells.
+  bool belowBoth = false;
 };
 
-// The Repository file beside the Root at rootPath, which is rewritten or already holds the new
-// binding, when it names the old repository path or a folder below it as an absolute path: it
-// follows the repository to the new path. Its line, if any, comes after the Root's.
-std::optional<VerdictLine> FollowRepository(JobRecord& job, const fs::Folder& folder,
-                                            const std::string& rootPath) {
+// A run that moves a Repository whose content cannot tell makes both new copies before it moves
+// either, the Repository's first: a copy of the Root holding the new binding without a copy of
+// the Repository by the same run beside it is the mark of a run stopped between the two moves
+// (killed, or its Root's move failed), its Repository moved. Nothing when the folder cannot be
+// listed.
+std::optional<bool> MovedBeforeItsRoot(const JobRecord& job, const fs::Folder& folder,
+                                       const std::string& rootName) {
+  std::vector<fs::DirEntry> entries;
+  if (!folder.List(entries)) return std::nullopt;
+  std::vector<std::string> repositoryCopies;
+  for (const fs::DirEntry& entry : entries)
+    if (std::string tag = fs::NewCopyTag(entry.name, kRepository); !tag.empty())
+      repositoryCopies.push_back(std::move(tag));
+  const std::string newRoot = EncodeTextMode(job.newRoot);
+  for (const fs::DirEntry& entry : entries) {
+    const std::string tag = fs::NewCopyTag(entry.name, rootName);
+    if (tag.empty() ||
+        std::find(repositoryCopies.begin(), repositoryCopies.end(), tag) != repositoryCopies.end())
+      continue;
+    std::string content;
+    fs::Cause ignored;
+    // A copy of a run that rebound to another binding marks nothing of this one.
+    if (ReadBytes(folder, entry.name, newRoot.size(), content, ignored) == ReadStatus::kRead &&
+        content == newRoot)
+      return true;
+  }
+  return false;
+}
+
+// The Repository beside a Root that holds the old binding (rootIsOld) or the new one: it moves
+// when it names the old repository path or a folder below it as an absolute path. A Root on
+// the new binding means that its Repository is done, except where the Repository still lies
+// below the old path alone, as no run leaves it.
+RepositoryStep PlanRepository(const JobRecord& job, const fs::Folder& folder,
+                              const std::string& rootName, bool rootIsOld) {
+  RepositoryStep step;
   const std::string oldPath = RepositoryPath(job.currentRoot);
   const std::string newPath = RepositoryPath(job.newRoot);
-  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return std::nullopt;
-  // CVS writes the name so; where a file system ignores case, the system finds any other.
-  const std::string name = "Repository";
-  const std::string path = rootPath.substr(0, rootPath.rfind(fs::kSeparator) + 1) + name;
+  if (oldPath.empty() || newPath.empty() || oldPath == newPath) return step;
   std::string content;
-  const ReadStatus read = ReadBytes(folder, name, kMaxBindingLength, content);
-  if (read == ReadStatus::kMissing) return std::nullopt;
-  if (read != ReadStatus::kRead) return VerdictLine{Verdict::kError, path};
-  const std::optional<std::string> moved = MovedRepository(content, oldPath, newPath);
-  if (!moved) return std::nullopt;
-  if (job.dryRun) return VerdictLine{Verdict::kRepositoryWouldMove, path};
-  return VerdictLine{folder.ReplaceContent(name, *moved) ? Verdict::kRepositoryMoved
-                                                         : Verdict::kError,
-                     path};
+  const ReadStatus read = ReadBytes(folder, kRepository, kMaxBindingLength, content, step.cause);
+  if (read == ReadStatus::kMissing) return step;
+  if (read == ReadStatus::kTooLong) step.cause.refusal = "longer than any repository path";
+  if (read != ReadStatus::kRead) {
+    step.kind = RepositoryStep::Kind::kError;
+    return step;
+  }
+  std::optional<RepositoryMove> move = MovedRepository(content, oldPath, newPath);
+  if (!move) return step;
+  if (move->belowBoth) {
+    if (!rootIsOld) return step;
+    const std::optional<bool> moved = MovedBeforeItsRoot(job, folder, rootName);
+    if (!moved) {
+      step.kind = RepositoryStep::Kind::kError;
+      step.cause = folder.Failure();
+      return step;
+    }
+    if (*moved) return step;
+    // A run beside this one may have moved both since the Root was read: then the Root shows
+    // it now, for the marks above were read before it.
+    if (!HoldsCurrentBinding(job, ReadFirstLine(folder, rootName, kMaxBindingLength))) {
+      step.kind = RepositoryStep::Kind::kRootChanged;
+      return step;
+    }
+  }
+  step.kind = RepositoryStep::Kind::kMove;
+  step.moved = std::move(move->moved);
+  step.belowBoth = move->belowBoth;
+  return step;
+}
+
+std::string RepositoryPathBeside(const std::string& rootPath) {
+  return rootPath.substr(0, rootPath.rfind(fs::kSeparator) + 1) + kRepository;
+}
+
+// A Root on the new binding whose Repository still waits for its move.
+void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                      const std::string& rootName, const std::string& rootPath) {
+  const RepositoryStep step = PlanRepository(job, folder, rootName, false);
+  const std::string path = RepositoryPathBeside(rootPath);
+  if (step.kind == RepositoryStep::Kind::kError)
+    return Report(job, log, Verdict::kError, path, step.cause);
+  if (step.kind != RepositoryStep::Kind::kMove) return;
+  if (job.dryRun) return Report(job, log, Verdict::kRepositoryWouldMove, path);
+  fs::NewCopy copy(folder, kRepository, step.moved, &job.stopAsked);
+  if (copy.IsReady() && copy.MoveOver()) return Report(job, log, Verdict::kRepositoryMoved, path);
+  Report(job, log, Verdict::kError, path, copy.Failure());
+}
+
+// A Root that holds the current binding, and its Repository: both new copies are made and
+// flushed first, the Repository's first, then the Repository is moved, then the Root, so that
+// the Root is the folder's last write and a run stopped between the two leaves the mark that
+// MovedBeforeItsRoot reads. Lines: the Root's, then the Repository's; where the Repository
+// failed, its error first and the Root left.
+void RebindWithRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
+                          const std::string& name, const std::string& path) {
+  const RepositoryStep step = PlanRepository(job, folder, name, true);
+  const std::string repositoryPath = RepositoryPathBeside(path);
+  const auto leaveRoot = [&](const fs::Cause& cause) {
+    Report(job, log, Verdict::kError, repositoryPath, cause);
+    Report(job, log, Verdict::kLeftForRerun, path);
+  };
+  if (step.kind == RepositoryStep::Kind::kError) return leaveRoot(step.cause);
+  if (step.kind == RepositoryStep::Kind::kRootChanged)
+    return Report(job, log, Verdict::kSkipped, path);
+  const bool moves = step.kind == RepositoryStep::Kind::kMove;
+  if (job.dryRun) {
+    Report(job, log, Verdict::kWouldModify, path);
+    if (moves) Report(job, log, Verdict::kRepositoryWouldMove, repositoryPath);
+    return;
+  }
+  std::optional<fs::NewCopy> repository;
+  if (moves) {
+    repository.emplace(folder, kRepository, step.moved, &job.stopAsked);
+    if (!repository->IsReady()) return leaveRoot(repository->Failure());
+  }
+  fs::NewCopy root(folder, name, EncodeTextMode(job.newRoot), &job.stopAsked);
+  if (!root.IsReady()) return Report(job, log, Verdict::kError, path, root.Failure());
+  if (repository && !repository->MoveOver()) return leaveRoot(repository->Failure());
+  if (root.MoveOver()) {
+    Report(job, log, Verdict::kModified, path);
+  } else {
+    if (repository && step.belowBoth) root.Keep();
+    Report(job, log, Verdict::kError, path, root.Failure());
+  }
+  if (repository) Report(job, log, Verdict::kRepositoryMoved, repositoryPath);
 }
 
 }  // namespace
@@ -91,7 +212,7 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
   // Only the CR LF that ends it shrinks a first line as it is decoded, so a raw line longer
   // than the limit and that pair is too long whatever follows.
   std::string raw;
-  line.status = ReadBytes(folder, name, limit + 2, raw, EndsFirstLine);
+  line.status = ReadBytes(folder, name, limit + 2, raw, line.cause, EndsFirstLine);
   if (line.status == ReadStatus::kMissing || line.status == ReadStatus::kUnreadable) return line;
   line.text = DecodeFirstLine(raw);
   line.status = ReadStatus::kRead;
@@ -125,27 +246,16 @@ bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     std::max(job.currentRoot.size() + (job.currentRootNamed ? 1 : 0),
                              job.newRoot.size()));
   if (line.status == ReadStatus::kMissing) return false;
-  Verdict verdict;
-  std::optional<VerdictLine> repository;
   if (line.status == ReadStatus::kUnreadable) {
-    verdict = Verdict::kError;
-  } else if (!HoldsCurrentBinding(job, line)) {
-    verdict = Verdict::kSkipped;
+    Report(job, log, Verdict::kError, path, line.cause);
+  } else if (HoldsCurrentBinding(job, line)) {
+    RebindWithRepository(job, log, folder, name, path);
+  } else {
+    Report(job, log, Verdict::kSkipped, path);
     // Exactly as a run writes it: its Repository may still wait for its move.
     if (line.status == ReadStatus::kRead && line.text == job.newRoot)
-      repository = FollowRepository(job, folder, path);
-  } else {
-    // The Repository before its Root, so that the chosen folder's own Root stays the last
-    // write of a run: killed between the two, the rerun still finds the old binding there.
-    repository = FollowRepository(job, folder, path);
-    if (job.dryRun)
-      verdict = Verdict::kWouldModify;
-    else
-      verdict = folder.ReplaceContent(name, EncodeTextMode(job.newRoot)) ? Verdict::kModified
-                                                                          : Verdict::kError;
+      FollowRepository(job, log, folder, name, path);
   }
-  Report(job, log, verdict, path);
-  if (repository) Report(job, log, repository->verdict, repository->path);
   return true;
 }
 
@@ -161,7 +271,7 @@ void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolde
     // Listed but not there to open (a link to nothing): an error, not a folder without a Root.
     if (root.result == EntryLookup::Result::kFound && step(log, cvsFolder, root.name, path)) return;
   }
-  Report(job, log, Verdict::kError, path);
+  Report(job, log, Verdict::kError, path, cvsFolder.Failure());
 }
 
 void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,

@@ -22,6 +22,8 @@ struct FirstLine {
   ReadStatus status = ReadStatus::kMissing;
   // As a text-mode read gives it, LF included; only when read.
   std::string text;
+  // Why it could not be read (kUnreadable).
+  fs::Cause cause;
 };
 
 struct EntryLookup {
@@ -45,7 +47,10 @@ FirstLine ReadOwnBinding(JobRecord& job);
 
 // The per-file step for the named file: rewrites it when its first line holds the job's
 // current binding, logs one verdict line with the path as given, and counts it. False, with
-// nothing logged, when no file has the name.
+// nothing logged, when no file has the name. An absolute Repository path beside it follows the
+// repository's move, before the Root: a Root is left ("Left until a run without errors:") when
+// its Repository could not be moved, so that a Root on the new binding always means that its
+// Repository is done.
 bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
                     const std::string& name, const std::string& path);
 

@@ -32,10 +32,11 @@ WalkSteps CleaningSteps(JobRecord& job) {
   steps.tempFileOnlyLogs = job.dryRun;
   steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
                           const std::string& path) {
-    const bool deleted = job.dryRun || folder.RemoveFile(name);
+    fs::Cause why;
+    const bool deleted = job.dryRun || folder.RemoveFile(name, why, &job.stopAsked);
     Report(job, log,
            !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted,
-           path);
+           path, why);
   };
   return steps;
 }
@@ -60,6 +61,7 @@ void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan
   job.changedCount = 0;
   job.errorCount = 0;
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
+  job.stopAsked = false;
   job.stopFlag = false;
   ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
   job.stopFlag = true;
@@ -73,19 +75,21 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   job.errorCount = 0;
   job.skippedCount = 0;
   LogStart(job, log, "Starting changing CVSROOT:\r\n\r\n");
+  job.stopAsked = false;
   job.stopFlag = false;
   // The chosen folder's own Root goes last, and not at all after a stop or an error: until the
   // whole tree is done it still names the old binding, so that running again finishes the job.
+  // The log says so either way.
   std::vector<HeldCvsFolder> ownCvsFolders;
   ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder,
              RebindingSteps(job, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {
-    if (job.errorCount > 0 && cvs.folder.Has(job.rootFileName))
-      Report(job, log, Verdict::kLeftForRerun, cvs.path + fs::kSeparator + job.rootFileName);
-    else if (!job.stopFlag)
+    if (job.errorCount == 0 && !job.stopFlag)
       RebindCvsFolder(job, log, cvs.folder, cvs.path);
+    else if (cvs.folder.Has(job.rootFileName))
+      Report(job, log, Verdict::kLeftForRerun, cvs.path + fs::kSeparator + job.rootFileName);
   }
   job.stopFlag = true;
   if (afterScan) afterScan();

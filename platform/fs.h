@@ -3,6 +3,7 @@
 // Names and paths are byte strings: UTF-8 on Windows (the layer speaks UTF-16 to the system),
 // the system's own bytes on POSIX. Nothing here interprets file contents.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,6 +18,23 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
+
+// Why an operation failed: the system's error (errno on POSIX, GetLastError on Windows), or a
+// reason of this layer's own where it refused before the system said anything. Empty: done.
+struct Cause {
+  unsigned long systemError = 0;
+  const char* refusal = nullptr;  // a fixed text
+  explicit operator bool() const { return systemError != 0 || refusal != nullptr; }
+};
+
+// The system's error of the call that just failed on this thread.
+Cause LastSystemError();
+// The system's own message for the cause (strerror, FormatMessageW), as UTF-8, without a line end.
+std::string Describe(const Cause& cause);
+
+// Set by a front end the moment a stop is asked, read from any thread: a wait for a file that
+// another program holds gives up at once.
+using StopSignal = std::atomic<bool>;
 
 enum class EntryKind : unsigned char {
   kFile,  // anything that is not a folder: a link to a file counts as a file
@@ -65,17 +83,17 @@ class Folder {
   bool Has(const std::string& name) const;
   // True when the name is a plain file itself, not a link or anything else.
   bool IsRegularFile(const std::string& name) const;
-  bool RemoveFile(const std::string& name) const;
-  // Writes the bytes into a new file beside the named one and moves it over it, so that the
-  // name holds the old content or the new one whatever happens; a link is replaced, not written
-  // through. The new file keeps the old one's permissions, made writable by its owner, and where
-  // allowed its owner. Every failure leaves the old file and removes the new one. The new file's
-  // name is a temporary file's (".#." and the name), so a leftover of a killed run is removed by
-  // the next cleaning run or by the next replacement of the same file.
-  bool ReplaceContent(const std::string& name, std::string_view bytes) const;
+  // False with the cause when the file could not be removed. On Windows a file that another
+  // program holds is tried again for about a second, unless a stop is asked.
+  bool RemoveFile(const std::string& name, Cause& why, const StopSignal* stop = nullptr) const;
+  // Why the last Open, OpenChild or List of this folder failed.
+  const Cause& Failure() const { return failure_; }
 
  private:
   friend class File;
+  friend class NewCopy;
+  // Written by the calls that fail, on the thread that owns the folder at the time.
+  mutable Cause failure_;
 #ifdef _WIN32
   // The path of an entry: its name, or the short name of one no Windows path can carry.
   std::wstring ChildPath(const std::string& name) const;
@@ -107,6 +125,8 @@ class File {
   bool IsMissing() const { return missing_; }
   // Bytes read, 0 at the end; -1 on failure.
   long long Read(char* buffer, std::size_t size);
+  // Why the open or the last read failed.
+  const Cause& Failure() const { return failure_; }
 
  private:
 #ifdef _WIN32
@@ -115,6 +135,7 @@ class File {
   int fd_;
 #endif
   bool missing_ = false;
+  Cause failure_;
 };
 
 // How the log and messages name a folder the user typed, where its text would name it wrongly:
@@ -124,6 +145,53 @@ class File {
 // the system drops; each is named by the full path the system makes of it. Nothing for any
 // other text, and nothing on POSIX, where a path leads where it says.
 std::optional<std::string> ResolvedTypedFolder(const std::string& typed);
+
+// A new copy of a file, made beside it under a name no other run uses (NewCopyName), written,
+// its data flushed to the disk, and closed: once moved over the file, the name holds the old
+// content or the new one whatever happens, a power loss included. Removed with the object unless
+// it was moved or kept. A link is replaced, not written through. The new copy keeps the old
+// file's permissions, made writable by its owner, and where allowed its owner. One thread. On
+// Windows a move or a removal that another program's handle blocks is tried again for about a
+// second, and no longer once the stop signal is set.
+class NewCopy {
+ public:
+  // Not owned: the folder and the stop signal outlive the copy.
+  NewCopy(const Folder& folder, const std::string& name, std::string_view bytes,
+          const StopSignal* stop = nullptr);
+  ~NewCopy();
+  NewCopy(const NewCopy&) = delete;
+  NewCopy& operator=(const NewCopy&) = delete;
+
+  // Made, written and flushed; else Failure says why, and nothing is left of it.
+  bool IsReady() const { return ready_; }
+  // Moves it over the file in one step. On failure the file is as it was, the copy stays for
+  // the object to remove, and Failure says why.
+  bool MoveOver();
+  // Leaves the copy where it is, as a mark for the next run.
+  void Keep() { ready_ = false; }
+  const Cause& Failure() const { return failure_; }
+
+ private:
+  const Folder& folder_;
+  std::string name_;
+  std::string copyName_;
+  bool ready_ = false;
+  Cause failure_;
+#ifdef _WIN32
+  const StopSignal* stop_;
+  // The old file's attributes, for a move over a read-only file.
+  bool readOnly_ = false;
+  unsigned long attributes_ = 0;
+#endif
+};
+
+// The name of this run's new copy of the named file: ".#.", the name, "." and sixteen hex digits
+// that this process drew at random when it started. It begins as a temporary file's, so a
+// cleaning run removes a leftover of a killed run.
+std::string NewCopyName(const std::string& name);
+// The digits of a new copy's name, of any run, when the entry is one of the named file; empty
+// when it is not.
+std::string NewCopyTag(const std::string& entry, const std::string& name);
 
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.
 void RaiseOpenFileLimit();

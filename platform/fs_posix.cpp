@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/fs.h"
@@ -140,13 +141,15 @@ Folder::~Folder() {
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : failure_(other.failure_),
+      fd_(std::exchange(other.fd_, -1)),
       otherMount_(other.otherMount_),
       listed_(std::exchange(other.listed_, false)) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
+    failure_ = other.failure_;
     fd_ = std::exchange(other.fd_, -1);
     otherMount_ = other.otherMount_;
     listed_ = std::exchange(other.listed_, false);
@@ -157,12 +160,14 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 Folder Folder::Open(const std::string& path) {
   Folder folder;
   folder.fd_ = OpenFolderAt(AT_FDCWD, path.c_str(), 0);
+  if (folder.fd_ < 0) folder.failure_ = LastSystemError();
   return folder;
 }
 
 Folder Folder::OpenChild(const std::string& name) const {
   Folder child;
   if (fd_ >= 0) child.fd_ = OpenChildFolder(fd_, name.c_str(), child.otherMount_);
+  if (child.fd_ < 0) child.failure_ = fd_ >= 0 ? LastSystemError() : failure_;
   return child;
 }
 
@@ -173,7 +178,11 @@ bool Folder::IsOtherMount() const { return otherMount_; }
 bool Folder::List(std::vector<DirEntry>& entries) const {
   entries.clear();
   // A folder just opened is at its start: most are listed once, and the seek is a call more.
-  if (fd_ < 0 || (listed_ && lseek(fd_, 0, SEEK_SET) != 0)) return false;
+  if (fd_ < 0) return false;
+  if (listed_ && lseek(fd_, 0, SEEK_SET) != 0) {
+    failure_ = LastSystemError();
+    return false;
+  }
   listed_ = true;
   // Read straight from the folder's own descriptor: a directory stream would cost a descriptor
   // and several calls more per folder, and most folders are listed once.
@@ -182,6 +191,7 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
     const ssize_t got = getdents64(fd_, buffer, sizeof buffer);
     if (got == 0) return true;
     if (got < 0) {
+      failure_ = LastSystemError();
       entries.clear();
       return false;
     }
@@ -206,29 +216,61 @@ bool Folder::IsRegularFile(const std::string& name) const {
          S_ISREG(info.st_mode);
 }
 
-bool Folder::RemoveFile(const std::string& name) const {
-  return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
+bool Folder::RemoveFile(const std::string& name, Cause& why, const StopSignal* /*stop*/) const {
+  if (fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0) return true;
+  why = fd_ >= 0 ? LastSystemError() : failure_;
+  return false;
 }
 
-bool Folder::ReplaceContent(const std::string& name, std::string_view bytes) const {
+NewCopy::NewCopy(const Folder& folder, const std::string& name, std::string_view bytes,
+                 const StopSignal* /*stop: nothing here waits for another program*/)
+    : folder_(folder), name_(name), copyName_(NewCopyName(name)) {
   struct stat old;
   // Through a link: the permissions are those of the file the name stood for.
-  if (fd_ < 0 || fstatat(fd_, name.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return false;
-  const std::string newName = ".#." + name;
-  const auto create = [&] {
-    return openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  S_IRUSR | S_IWUSR);
-  };
-  // A leftover of a killed run goes first; O_EXCL never opens what another name links to.
-  int created = create();
-  if (created < 0 && errno == EEXIST && unlinkat(fd_, newName.c_str(), 0) == 0) created = create();
-  Descriptor file(created);
-  if (file.get() < 0) return false;
-  const bool written = WriteAll(file.get(), bytes) && TakeOverPermissions(file.get(), old);
+  if (folder.fd_ < 0) {
+    failure_ = folder.failure_;
+    return;
+  }
+  if (fstatat(folder.fd_, name.c_str(), &old, 0) != 0) {
+    failure_ = LastSystemError();
+    return;
+  }
+  if (!S_ISREG(old.st_mode)) {
+    failure_.refusal = "not a regular file";
+    return;
+  }
+  // O_EXCL never opens what is there already, nor what another name links to.
+  Descriptor file(openat(folder.fd_, copyName_.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  if (file.get() < 0) {
+    failure_ = LastSystemError();
+    return;
+  }
+  // The data reaches the disk before the copy can be moved over the old file: a rename is
+  // journaled, and a power loss after it would otherwise leave the name empty (XFS, ext4
+  // without auto_da_alloc). The folder needs no flush for old-or-new: a rename that did not
+  // reach the disk leaves the old file and this copy.
+  const bool written = WriteAll(file.get(), bytes) && TakeOverPermissions(file.get(), old) &&
+                       fdatasync(file.get()) == 0;
+  if (!written) failure_ = LastSystemError();
   const bool closed = ::close(file.release()) == 0;
-  if (written && closed && renameat(fd_, newName.c_str(), fd_, name.c_str()) == 0) return true;
-  unlinkat(fd_, newName.c_str(), 0);
-  return false;
+  if (written && !closed) failure_ = LastSystemError();
+  ready_ = written && closed;
+  if (!ready_) unlinkat(folder.fd_, copyName_.c_str(), 0);
+}
+
+NewCopy::~NewCopy() {
+  if (ready_) unlinkat(folder_.fd_, copyName_.c_str(), 0);
+}
+
+bool NewCopy::MoveOver() {
+  if (!ready_) return false;
+  if (renameat(folder_.fd_, copyName_.c_str(), folder_.fd_, name_.c_str()) != 0) {
+    failure_ = LastSystemError();
+    return false;
+  }
+  ready_ = false;
+  return true;
 }
 
 File::File(const Folder& folder, const std::string& name)
@@ -236,8 +278,10 @@ File::File(const Folder& folder, const std::string& name)
     : fd_(folder.fd_ >= 0 ? openat(folder.fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
                           : -1),
       missing_(fd_ < 0 && errno == ENOENT) {
+  if (fd_ < 0) failure_ = folder.fd_ >= 0 ? LastSystemError() : folder.failure_;
   struct stat info;
   if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+    failure_.refusal = "not a regular file";
     ::close(fd_);
     fd_ = -1;
   }
@@ -255,7 +299,17 @@ long long File::Read(char* buffer, std::size_t size) {
   do {
     got = ::read(fd_, buffer, size);
   } while (got < 0 && errno == EINTR);
+  if (got < 0) failure_ = LastSystemError();
   return got;
+}
+
+Cause LastSystemError() { return {static_cast<unsigned long>(errno), nullptr}; }
+
+std::string Describe(const Cause& cause) {
+  if (cause.refusal != nullptr) return cause.refusal;
+  char buffer[256];
+  // GNU's strerror_r, which may return a text of its own instead of filling the buffer.
+  return strerror_r(static_cast<int>(cause.systemError), buffer, sizeof buffer);
 }
 
 std::size_t OpenFileLimit() {

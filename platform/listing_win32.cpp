@@ -104,6 +104,8 @@ Outcome ListBySearch(const std::wstring& path, Collected& collected) {
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
+  // The search's own error is the cause a failed listing reports.
+  SetLastError(error);
   return error == ERROR_NO_MORE_FILES ? Outcome::kListed : Outcome::kFailed;
 }
 

@@ -4,8 +4,8 @@ namespace tarnmoss::walk {
 
 void HeldLines::Append(const std::string& text) { held_.push_back({text, {}, {}, false}); }
 
-void HeldLines::AppendVerdict(Verdict verdict, const std::string& text) {
-  held_.push_back({text, {}, verdict, true});
+void HeldLines::AppendVerdict(const PlaceReport& report, const std::string& text) {
+  held_.push_back({text, {}, report, true});
 }
 
 void HeldLines::AtTurn(const std::function<void()>& change) {
@@ -17,7 +17,7 @@ void HeldLines::HandOn(ProgressLog& log) {
     if (held.change)
       held.change();
     else if (held.hasVerdict)
-      log.AppendVerdict(held.verdict, held.text);
+      log.AppendVerdict(held.report, held.text);
     else
       log.Append(held.text);
   }

@@ -13,7 +13,7 @@ namespace tarnmoss::walk {
 class HeldLines : public ProgressLog {
  public:
   void Append(const std::string& text) override;
-  void AppendVerdict(Verdict verdict, const std::string& text) override;
+  void AppendVerdict(const PlaceReport& report, const std::string& text) override;
   void AtTurn(const std::function<void()>& change) override;
   // Writes the held lines to the log and makes the held changes, in the order they came.
   void HandOn(ProgressLog& log);
@@ -22,7 +22,7 @@ class HeldLines : public ProgressLog {
   struct Held {
     std::string text;
     std::function<void()> change;
-    Verdict verdict = Verdict::kError;
+    PlaceReport report;
     bool hasVerdict = false;
   };
   std::vector<Held> held_;

@@ -359,7 +359,7 @@ void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index)
 void Walk::EnterListed(std::shared_ptr<FolderNode> node) {
   LogExamining(Out(), path_);
   if (!node->listed) {
-    Report(job_, Out(), Verdict::kError, path_);
+    Report(job_, Out(), Verdict::kError, path_, node->folder().Failure());
     return;
   }
   Level level;

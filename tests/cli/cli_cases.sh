@@ -208,7 +208,10 @@ check_case "show after rebind" 0 exact "${new% }"$'\n' "" show "$(hp "$wc")"
 broken=$work/broken
 put "$broken/CVS/Root" "$old"$'\n'
 mkdir -p "$broken/x/CVS/Root"
-# The error leaves the chosen folder's own Root for a rerun, which says so last.
+# The error leaves the chosen folder's own Root for a rerun, which says so last; standard error
+# says why (Wine's message for a folder opened as a file).
+folder_root_cause="not a regular file"
+$windows && folder_root_cause="Access denied."
 check_case "rebind of a Root that is a folder" 1 exact "Starting changing CVSROOT:
 
 Examining folder:$T$(hp "$broken")
@@ -219,7 +222,7 @@ ${T}Left until a run without errors:$T$(hp "$broken/$cvs_root")
 Finished.
 ${T}0 files processed
 ${T}0 files skipped
-${T}1 errors" "" rebind "$(hp "$broken")" NEW
+${T}1 errors" "tarnmoss-cli: $(hp "$broken/x/$cvs_root"): $folder_root_cause"$'\n' rebind "$(hp "$broken")" NEW
 [ -d "$broken/x/CVS/Root" ] || fail "the Root folder is gone"
 expect_file "$broken/CVS/Root" "$old"$'\n'
 

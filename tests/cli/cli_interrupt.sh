@@ -74,6 +74,10 @@ for row in "${cases[@]}"; do
   [[ $out == *$'\n\t0 errors' ]] || fail "$operation: the log does not end with the error count"
 done
 
+# The stopped rebinding says last what it left.
+[[ $(tail -n 6 <<<"$out" | head -n 1) == $'\tLeft until a run without errors:\t'"$(host_path "$tree/$cvs_root")" ]] ||
+  fail "the stopped rebinding does not say that it left the own Root:"$'\n'"$(tail -n 6 <<<"$out")"
+
 # The stopped rebinding left the chosen folder's own Root on the old binding, so the same
 # command finishes the job.
 expect_file "$tree/CVS/Root" "/cvsroot"$'\n'

@@ -136,9 +136,9 @@ make_many() {
   done
 }
 
-# Every Root holds exactly one of the two bindings, and a new file is left only beside a Root
-# that still holds the old one, which the next run replaces: at most one for each thread a
-# killed run had (the walk's own among them).
+# Every Root holds exactly one of the two bindings, and new copies are left only by the kills:
+# at most a Root's and a Repository's for each thread a killed run had (the walk's own among
+# them). A rerun leaves them, as they may be another run's; a cleaning run removes them.
 check_roots() {  # WHAT MOST_LEFT
   local bad=() root content left
   while IFS= read -r -d '' root; do
@@ -146,13 +146,7 @@ check_roots() {  # WHAT MOST_LEFT
     [[ $content == "$old"$'\n' || $content == "$new" ]] || bad+=("$root")
   done < <(find "$many" -name Root -print0)
   [ ${#bad[@]} -eq 0 ] || fail "$1: Root files holding neither binding: ${bad[*]:0:3}"
-  bad=()
-  while IFS= read -r -d '' left; do
-    IFS= read -r -d '' content <"${left%/*}/Root" || true
-    [[ $content == "$old"$'\n' ]] || bad+=("$left")
-  done < <(find "$many" -name '.#.Root*' -print0)
-  [ ${#bad[@]} -eq 0 ] || fail "$1: new files left beside Roots already rebound: ${bad[*]:0:3}"
-  left=$(find "$many" -name '.#.Root*' | wc -l)
+  left=$(find "$many" -name '.#.*' | wc -l)
   [ "$left" -le "$2" ] || fail "$1: $left new files left beside Roots"
 }
 
@@ -168,13 +162,16 @@ for jobs in 1 16; do
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     kills=$((kills + 1))
-    check_roots "killed after ${delay}s with $jobs threads" $((kills * jobs))
+    check_roots "killed after ${delay}s with $jobs threads" $((2 * kills * jobs))
   done
   # The log is handed on every 100 ms, so a run killed after 300 ms has left some of it.
   $windows || [ -s "$work/killed.log" ] || fail "a run killed after 0.3 s left no log"
   run_program rebind --jobs "$jobs" "$(host_path "$many")" "$new"
   expect_status "rebinding after the kills with $jobs threads" 0
-  check_roots "after the kills with $jobs threads" 0
+  check_roots "after the kills with $jobs threads" $((2 * kills * jobs))
+  run_program clean "$(host_path "$many")"
+  expect_status "cleaning after the kills with $jobs threads" 0
+  check_roots "cleaned after the kills with $jobs threads" 0
   # A kill between a Root's move and its Repository's is finished too.
   unmoved=$(grep -rL --include=Repository '^/srv/cvs/mod' "$many" | head -n 3)
   [ -z "$unmoved" ] || fail "Repository files left behind their Roots with $jobs threads: $unmoved"

@@ -46,14 +46,19 @@ struct MoveCase {
   std::optional<std::string> moved;
   std::string oldPath = "/r1";
   std::string newPath = "/srv/r2";
+  bool belowBoth = false;
 };
 void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 
 class MovedRepositoryTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MovedRepositoryTest, ReplacesOnlyTheOldPathAtTheStart) {
-  EXPECT_EQ(MovedRepository(GetParam().content, GetParam().oldPath, GetParam().newPath),
-            GetParam().moved);
+  const std::optional<RepositoryMove> move =
+      MovedRepository(GetParam().content, GetParam().oldPath, GetParam().newPath);
+  ASSERT_EQ(move.has_value(), GetParam().moved.has_value());
+  if (!move) return;
+  EXPECT_EQ(move->moved, *GetParam().moved);
+  EXPECT_EQ(move->belowBoth, GetParam().belowBoth);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,12 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PathInTheMiddle", "x/r1/mod\n", std::nullopt},
                       // Moved already, as a run killed between it and its Root leaves it.
                       MoveCase{"AlreadyMoved", "/srv/r2/mod\n", std::nullopt},
-                      MoveCase{"AlreadyMovedInsideTheOld", "/cvs/new/mod\n", std::nullopt, "/cvs",
-                               "/cvs/new"},
+                      // The same before and after a move: only the Root beside it can tell.
+                      MoveCase{"BelowTheNewInsideTheOld", "/cvs/new/mod\n", "/cvs/new/new/mod\n",
+                               "/cvs", "/cvs/new", true},
+                      MoveCase{"UpALevelRepeatingItsName", "/cvs/repo/repo/s1\n", "/cvs/repo/s1\n",
+                               "/cvs/repo", "/cvs", true},
                       MoveCase{"BelowTheOldBesideTheNew", "/cvs/news/mod\n", "/cvs/new/news/mod\n",
                                "/cvs", "/cvs/new"},
                       MoveCase{"OldInsideTheNew", "/cvs/old/mod\n", "/cvs/mod\n", "/cvs/old",
-                               "/cvs"}),
+                               "/cvs", true}),
     testing::CaseName());
 
 }  // namespace

@@ -180,22 +180,51 @@ TEST(FolderListTest, EveryListingOfOneFolderHasAllItsEntries) {
   }
 }
 
+// A file's content replaced through a new copy moved over it.
+bool ReplaceContent(const fs::Folder& folder, const std::string& name, std::string_view bytes) {
+  fs::NewCopy copy(folder, name, bytes);
+  return copy.IsReady() && copy.MoveOver();
+}
+
 TEST(ReplaceContentTest, ReplacesTheWholeContentAndLeavesNothingBeside) {
   TempTree tree;
   tree.MakeFile("CVS/Root", kBinding + "\r\nsecond line\r\n");
-  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", "a\r\nb"));
+  EXPECT_TRUE(ReplaceContent(fs::Folder::Open(tree.Path("CVS")), "Root", "a\r\nb"));
   EXPECT_EQ(tree.ReadBytes("CVS/Root"), "a\r\nb");
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+}
+
+// A copy not moved goes with its object, unless kept as a mark; its name is this run's own.
+TEST(NewCopyTest, IsRemovedUnlessMovedOrKept) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", kBinding);
+  const fs::Folder folder = fs::Folder::Open(tree.Path("CVS"));
+  const std::string copyName = fs::NewCopyName("Root");
+  EXPECT_EQ(fs::NewCopyTag(copyName, "Root").size(), 16u);
+  EXPECT_EQ(fs::NewCopyTag(copyName, "Repository"), "");
+  EXPECT_EQ(fs::NewCopyTag(".#.Root", "Root"), "");
+  {
+    fs::NewCopy copy(folder, "Root", kNewBinding);
+    ASSERT_TRUE(copy.IsReady());
+    EXPECT_EQ(tree.ReadBytes("CVS/" + copyName), kNewBinding);
+  }
+  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+  {
+    fs::NewCopy copy(folder, "Root", kNewBinding);
+    copy.Keep();
+  }
+  EXPECT_EQ(tree.Names("CVS"), testing::Sorted({"Root", copyName}));
+  EXPECT_EQ(tree.ReadBytes("CVS/Root"), kBinding);
 }
 
 TEST(ReplaceContentTest, NeverCreatesAFile) {
   TempTree tree;
   tree.MakeFolder("CVS");
-  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
+  EXPECT_FALSE(ReplaceContent(fs::Folder::Open(tree.Path("CVS")), "Root", kNewBinding));
   EXPECT_TRUE(tree.Names("CVS").empty());
 
   tree.MakeFolder("CVS/Root");
-  EXPECT_FALSE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
+  EXPECT_FALSE(ReplaceContent(fs::Folder::Open(tree.Path("CVS")), "Root", kNewBinding));
   EXPECT_TRUE(tree.IsFolder("CVS/Root"));
   EXPECT_TRUE(tree.Names("CVS/Root").empty());
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
@@ -209,7 +238,7 @@ TEST(ReplaceContentTest, KeepsPermissionsAddingTheOwnersWrite) {
   const std::string path = tree.MakeFile("Root", kBinding + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0464), 0);
   EXPECT_TRUE(tree.IsReadOnly("Root"));
-  EXPECT_TRUE(fs::Folder::Open(tree.root()).ReplaceContent("Root", kNewBinding));
+  EXPECT_TRUE(ReplaceContent(fs::Folder::Open(tree.root()), "Root", kNewBinding));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
@@ -228,7 +257,7 @@ TEST(ReplaceContentTest, LinkedFilesAreNotWrittenThrough) {
     ASSERT_EQ(symbolic ? symlink(shared.c_str(), root.c_str()) : link(shared.c_str(), root.c_str()),
               0);
 
-    EXPECT_TRUE(fs::Folder::Open(tree.Path("copy/CVS")).ReplaceContent("Root", kNewBinding));
+    EXPECT_TRUE(ReplaceContent(fs::Folder::Open(tree.Path("copy/CVS")), "Root", kNewBinding));
 
     struct stat info;
     ASSERT_EQ(lstat(root.c_str(), &info), 0);
@@ -241,16 +270,18 @@ TEST(ReplaceContentTest, LinkedFilesAreNotWrittenThrough) {
   }
 }
 
-// A new file left beside the Root by a killed run is removed before the next one is made.
-TEST(ReplaceContentTest, LeftoverOfAKilledRunIsReplaced) {
+// New copies of other runs are theirs: a run beside this one may still move its own, and an
+// older run's fixed name may be a link. None is written through, removed or taken.
+TEST(ReplaceContentTest, CopiesOfOtherRunsAreLeftAlone) {
   TempTree tree;
   tree.MakeFile("CVS/Root", kBinding);
-  tree.MakeFile("CVS/.#.Root", "half-writ");
+  tree.MakeFile("CVS/.#.Root.00000000deadbeef", "another run's");
   tree.MakeFile("outside", "precious");
-  ASSERT_EQ(unlink(tree.Path("CVS/.#.Root").c_str()), 0);
   ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("CVS/.#.Root").c_str()), 0);
-  EXPECT_TRUE(fs::Folder::Open(tree.Path("CVS")).ReplaceContent("Root", kNewBinding));
-  EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"Root"});
+  EXPECT_TRUE(ReplaceContent(fs::Folder::Open(tree.Path("CVS")), "Root", kNewBinding));
+  EXPECT_EQ(tree.ReadBytes("CVS/Root"), kNewBinding);
+  EXPECT_EQ(tree.Names("CVS"), testing::Sorted({".#.Root", ".#.Root.00000000deadbeef", "Root"}));
+  EXPECT_EQ(tree.ReadBytes("CVS/.#.Root.00000000deadbeef"), "another run's");
   EXPECT_EQ(tree.ReadBytes("outside"), "precious");
 }
 #endif

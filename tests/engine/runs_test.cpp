@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/job_record.h"
@@ -244,13 +245,11 @@ TEST_P(OwnRootTest, IsWrittenLastAndOnlyByARunThatFinished) {
   const std::string ownLine = VerdictLine("Modified:", tree_.Path(kCvsRoot));
   const bool interrupted = stopAt > 0 || c.failingRoot;
   EXPECT_EQ(tree_.ReadBytes("CVS/Root"), interrupted ? "/old\n" : "/new") << first;
-  if (job_.errorCount > 0) {
-    EXPECT_EQ(LastScanLine(first),
-              VerdictLine("Left until a run without errors:", tree_.Path(kCvsRoot)))
-        << first;
-  } else if (!interrupted) {
-    EXPECT_EQ(LastScanLine(first), ownLine) << first;
-  }
+  // Stopped or failing, the log says what was left.
+  EXPECT_EQ(LastScanLine(first),
+            interrupted ? VerdictLine("Left until a run without errors:", tree_.Path(kCvsRoot))
+                        : ownLine)
+      << first;
   if (!interrupted) return;
 
   // The cause mended, the same run again finishes the job, the own Root last.
@@ -274,37 +273,79 @@ INSTANTIATE_TEST_SUITE_P(Moments, OwnRootTest,
                                            InterruptionCase{"FailingAndStopped", 3, true}),
                          testing::CaseName());
 
-// Runs killed between a Root's move and its Repository's, in either order: the same run again
-// moves each Repository once.
-TEST_F(RunsTest, RerunMovesEachRepositoryOnce) {
-  // The old binding ends in a separator, as "cvs -d :local:/cvs/ checkout" writes it.
-  tree_.MakeFile("CVS/Root", ":local:/cvs/\n");
-  tree_.MakeFile("CVS/Repository", "/cvs/mod\n");
-  tree_.MakeFile("a/CVS/Root", ":local:/cvs/new");
-  tree_.MakeFile("a/CVS/Repository", "/cvs/mod/a\n");
-  // Already below the new path, which lies below the old one: left as it is.
-  tree_.MakeFile("b/CVS/Root", ":local:/cvs/new");
-  tree_.MakeFile("b/CVS/Repository", "/cvs/new/mod/b\n");
-  // The Repository moved before its Root: the Root alone is rewritten.
-  tree_.MakeFile("c/CVS/Root", ":local:/cvs/\n");
-  tree_.MakeFile("c/CVS/Repository", "/cvs/new/mod/c\n");
-  PrepareRebind(job_);
-  job_.newRoot = ":local:/cvs/new";
+// A repository's move, and a module's Repository file before and after it.
+struct RepositoryMoveCase {
+  const char* name;
+  std::string oldRoot;
+  std::string newRoot;
+  std::string before;
+  std::string after;
+};
 
-  RunRebind(job_, log_, pump_);
+void PrintTo(const RepositoryMoveCase& c, std::ostream* out) { *out << c.name; }
 
-  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(2, 2, 0)),
-            Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
-                    Verdict("Modified:", kCvsRoot), Verdict("Repository:", "CVS/Repository"),
-                    Verdict("Skipped:", "a/" + kCvsRoot),
-                    Verdict("Repository:", "a/CVS/Repository"), Verdict("Skipped:", "b/" + kCvsRoot),
-                    Verdict("Modified:", "c/" + kCvsRoot)}));
-  EXPECT_EQ(tree_.ReadBytes("CVS/Repository"), "/cvs/new/mod\n");
-  EXPECT_EQ(tree_.ReadBytes("a/CVS/Repository"), "/cvs/new/mod/a\n");
-  EXPECT_EQ(tree_.ReadBytes("b/CVS/Repository"), "/cvs/new/mod/b\n");
-  EXPECT_EQ(tree_.ReadBytes("c/CVS/Root"), ":local:/cvs/new");
-  EXPECT_EQ(tree_.ReadBytes("c/CVS/Repository"), "/cvs/new/mod/c\n");
+// What a first run left on disk (a new copy of a run named as runs name theirs).
+enum class LeftBy { kNothing, kKillBeforeTheMoves, kKillBetweenTheMoves, kWholeRun, kOtherRebind };
+
+const char* const kRootCopy = "CVS/.#.Root.0123456789abcdef";
+const char* const kRepositoryCopy = "CVS/.#.Repository.0123456789abcdef";
+
+using RepositoryMoveParam = std::tuple<RepositoryMoveCase, LeftBy>;
+
+std::string RepositoryMoveName(const ::testing::TestParamInfo<RepositoryMoveParam>& info) {
+  static const char* const kLeft[] = {"Untouched", "KilledBeforeTheMoves", "KilledBetweenTheMoves",
+                                      "Done", "OtherRebindsCopy"};
+  return std::string(std::get<0>(info.param).name) +
+         kLeft[static_cast<int>(std::get<1>(info.param))];
 }
+
+class RepositoryMovesOnceTest : public ::testing::TestWithParam<RepositoryMoveParam> {};
+
+TEST_P(RepositoryMovesOnceTest, RunAndRerunMoveItExactlyOnce) {
+  const auto& [c, left] = GetParam();
+  TempTree tree;
+  const bool rootDone = left == LeftBy::kWholeRun;
+  const bool moved = rootDone || left == LeftBy::kKillBetweenTheMoves;
+  tree.MakeFile("wc/m/CVS/Root", rootDone ? c.newRoot : c.oldRoot + "\n");
+  tree.MakeFile("wc/m/CVS/Repository", moved ? c.after : c.before);
+  if (left == LeftBy::kKillBeforeTheMoves)
+    tree.MakeFile("wc/m/" + std::string(kRepositoryCopy), c.after);
+  if (left == LeftBy::kKillBeforeTheMoves || left == LeftBy::kKillBetweenTheMoves)
+    tree.MakeFile("wc/m/" + std::string(kRootCopy), c.newRoot);
+  // A copy towards another binding tells nothing of this one.
+  if (left == LeftBy::kOtherRebind) tree.MakeFile("wc/m/" + std::string(kRootCopy), ":local:/x");
+  JobRecord job;
+  job.folder = tree.Path("wc");
+  job.currentRoot = c.oldRoot;
+  job.currentRootNamed = true;
+  job.newRoot = c.newRoot;
+  ActionPump pump;
+  for (const char* run : {"run", "rerun"}) {
+    RecordingLog log;
+    RunRebind(job, log, pump);
+    EXPECT_EQ(job.errorCount, 0) << run << "\n" << log.text();
+    EXPECT_EQ(tree.ReadBytes("wc/m/CVS/Root"), c.newRoot) << run;
+    EXPECT_EQ(tree.ReadBytes("wc/m/CVS/Repository"), c.after) << run << "\n" << log.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RepositoryMovesOnceTest,
+    ::testing::Combine(
+        ::testing::Values(
+            RepositoryMoveCase{"UpALevel", ":local:/cvs/repo", ":local:/cvs",
+                               "/cvs/repo/repo/s1\n", "/cvs/repo/s1\n"},
+            RepositoryMoveCase{"DownALevel", ":local:/cvs/repo", ":local:/cvs/old/repo",
+                               "/cvs/repo/m\n", "/cvs/old/repo/m\n"},
+            RepositoryMoveCase{"Sibling", ":local:/cvs/a", ":local:/cvs/b", "/cvs/a/m\r\n",
+                               "/cvs/b/m\r\n"},
+            RepositoryMoveCase{"RepeatsItsLastName", ":local:/cvs/repo", ":local:/cvs/repo/repo",
+                               "/cvs/repo/repo/s1\n", "/cvs/repo/repo/repo/s1\n"},
+            RepositoryMoveCase{"InsideTheOld", ":local:/cvs/", ":local:/cvs/new", "/cvs/new/m\n",
+                               "/cvs/new/new/m\n"}),
+        ::testing::Values(LeftBy::kNothing, LeftBy::kKillBeforeTheMoves,
+                          LeftBy::kKillBetweenTheMoves, LeftBy::kWholeRun, LeftBy::kOtherRebind)),
+    RepositoryMoveName);
 
 TEST_F(RunsTest, StoppedRunSumsUpWhatWasDone) {
   tree_.MakeFile(".#.here", "");

@@ -199,6 +199,35 @@ TEST(RunTest, StopAsksAndOnlyYesStopsTheScan) {
   }
 }
 
+// A stopped rebinding says last that it left the chosen folder's own Root on the old binding,
+// as a rerun needs it.
+TEST(RunTest, AStoppedRebindingSaysItLeftTheOwnRoot) {
+  TempTree tree;
+  const std::vector<std::string> folders = MakeWideTree(tree, 30, 80);
+  tree.MakeCvsFolder("big", ":pserver:anna@old:/cvs\n");
+  for (int top = 0; top < 30; ++top)
+    tree.MakeCvsFolder("big/d" + std::to_string(top), ":pserver:anna@old:/cvs\n");
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    SetText(driver.Control(kFolderBox), tree.Path("big"));
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    SetText(driver.Control(kNewBindingBox), ":ext:anna@new:/cvs");
+    driver.Click(IDC_NEXT);
+    ASSERT_TRUE(WaitUntil([&] { return driver.Control(IDC_STOP) != nullptr; }));
+    driver.Click(IDC_STOP);
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
+    box->Press(IDYES);
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    const std::vector<std::string> lines = Lines(Text(LogBox(driver)));
+    EXPECT_LT(CountExamining(Text(LogBox(driver))), folders.size() / 2);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[lines.size() - 6],
+              "\tLeft until a run without errors:\t" + tree.Path("big") + "\\CVS\\root");
+  });
+  EXPECT_EQ(tree.ReadBytes("big/CVS/Root"), ":pserver:anna@old:/cvs\n");
+}
+
 TEST(RunTest, TheCloseBoxIsIgnoredWhileTheScanRuns) {
   TempTree tree;
   CWizardDlg dialog;

@@ -57,6 +57,7 @@ Run::Run(tarnmoss::JobRecord& job, bool cleaning, fw::CEdit& box, HWND window)
 Run::~Run() {
   if (::IsWindow(window_)) ::KillTimer(window_, kTimerId);
   job_.holdWorkAhead.store(false, std::memory_order_relaxed);
+  job_.stopAsked = true;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopConfirmed_ = true;
@@ -143,6 +144,8 @@ void Run::Release() {
 }
 
 void Run::Stop() {
+  // At once, for a wait on a file another program holds on any of the run's threads.
+  job_.stopAsked = true;
   const std::lock_guard<std::mutex> lock(mutex_);
   stopConfirmed_ = true;
   UpdateAttention();
@@ -164,7 +167,10 @@ void Run::Pump() {
   if (!attention_.load(std::memory_order_acquire)) return;
   std::unique_lock<std::mutex> lock(mutex_);
   released_.wait(lock, [this] { return holds_ == 0; });
-  if (stopConfirmed_) job_.stopFlag = true;
+  if (stopConfirmed_) {
+    job_.stopAsked = true;
+    job_.stopFlag = true;
+  }
 }
 
 void Run::UpdateAttention() {

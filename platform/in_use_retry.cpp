@@ -1,0 +1,66 @@
+#include "platform/in_use_retry.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace tarnmoss::fs {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::array<milliseconds, 8> kWaits = {
+    milliseconds(1),   milliseconds(10),  milliseconds(20),  milliseconds(40),
+    milliseconds(80),  milliseconds(160), milliseconds(320), milliseconds(400)};
+constexpr milliseconds kSlice(5);
+
+bool InUse(unsigned long error) { return error == kAccessDenied || error == kSharingViolation; }
+
+bool StopAsked(const StopSignal* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+// Waits, unless a stop is asked meanwhile; false then.
+bool WaitUnlessStopped(milliseconds wait, const StopSignal* stop) {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  for (auto now = std::chrono::steady_clock::now(); now < end;
+       now = std::chrono::steady_clock::now()) {
+    if (StopAsked(stop)) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
+  }
+  return !StopAsked(stop);
+}
+
+}  // namespace
+
+unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop) {
+  unsigned long error = attempt();
+  for (const milliseconds wait : kWaits) {
+    if (!InUse(error) || !WaitUnlessStopped(wait, stop)) break;
+    error = attempt();
+  }
+  return error;
+}
+
+unsigned long MoveOnce(const MoveWays& ways, bool readOnly, std::atomic<bool>& posixOffered) {
+  unsigned long inUse = 0;
+  if (posixOffered.load(std::memory_order_relaxed)) {
+    const unsigned long error = ways.posixRename();
+    if (error == 0) return 0;
+    // Asked without the read-only flag, which came later (1809), the refusal is the class's.
+    if (error == kInvalidParameter && !readOnly)
+      posixOffered.store(false, std::memory_order_relaxed);
+    if (InUse(error)) inUse = error;
+  }
+  unsigned long error = ways.moveFile();
+  if (error == 0) return 0;
+  if (readOnly && error == kAccessDenied && ways.clearReadOnly() == 0) {
+    error = ways.moveFile();
+    if (error == 0) return 0;
+    ways.restoreReadOnly();
+  }
+  return inUse != 0 ? inUse : error;
+}
+
+}  // namespace tarnmoss::fs

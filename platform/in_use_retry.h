@@ -1,0 +1,46 @@
+#pragma once
+// Another program may hold a file for a moment (an indexer, a virus scanner, a shell extension):
+// a move or a delete that it blocks is tried again on a short schedule before it counts as
+// failed. Portable, so that the schedule and the order of the ways are tested everywhere.
+
+#include <functional>
+
+#include "platform/fs.h"
+
+namespace tarnmoss::fs {
+
+// Windows' answers that another handle holds the file: ERROR_ACCESS_DENIED (also what a move
+// over a held file gives, and what a delete-pending file gives) and ERROR_SHARING_VIOLATION.
+constexpr unsigned long kAccessDenied = 5;
+constexpr unsigned long kSharingViolation = 32;
+// FileRenameInfoEx unknown to the system (before Windows 10 1709, and Wine).
+constexpr unsigned long kInvalidParameter = 87;
+
+// One try of an operation: 0 when done, else the system's error.
+using Attempt = std::function<unsigned long()>;
+
+// Runs the attempt, and again after 1, 10, 20, 40, 80, 160, 320 and 400 ms (about a second in
+// all) while it fails because the file is in use, as git for Windows does. A stop asked for
+// ends the wait at once (the waits are cut in slices of a few milliseconds). Returns the last
+// attempt's result.
+unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop);
+
+// The ways a new copy is moved over a file, in the order one try takes them.
+struct MoveWays {
+  // FileRenameInfoEx with POSIX semantics: replaces a file that others hold with delete sharing.
+  Attempt posixRename;
+  // MoveFileExW with MOVEFILE_REPLACE_EXISTING.
+  Attempt moveFile;
+  // For a read-only file on a system that refuses to move over one: clears its attribute for
+  // the move, and puts it back when the move still fails.
+  Attempt clearReadOnly;
+  std::function<void()> restoreReadOnly;
+};
+
+// One try of the move: the POSIX-semantics rename unless the system is known not to offer it
+// (posixOffered, cleared when it refuses a plain file with ERROR_INVALID_PARAMETER), then
+// MoveFileExW, then for a read-only file MoveFileExW after clearing the attribute. Returns 0 or the error that counts:
+// an in-use error of any way first, so that the try is repeated.
+unsigned long MoveOnce(const MoveWays& ways, bool readOnly, std::atomic<bool>& posixOffered);
+
+}  // namespace tarnmoss::fs
