@@ -45,13 +45,14 @@ class CWizardDlg : public fw::CDialog {
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   // A folder dropped on the window (folder_drop.cpp).
   void OnDropFiles(HDROP drop);
-  // Pages (step_pages.cpp).
+  // Pages (step_pages.cpp). ShowStep builds the page of the step; the run of a final step is
+  // started by the handler that leads there.
   void ShowStep();
   void ClearPageControls();
   void CreateRunControls();
   void OnOperationCloseUp();
   // The run of a final step (run_step.cpp).
-  void RunOperation(bool cleaning);
+  void StartRun();
   void OnTimer(UINT_PTR id);
   void EndRun();
   // Navigation (navigation.cpp).
@@ -64,6 +65,18 @@ class CWizardDlg : public fw::CDialog {
   static const fw::MessageMap messageMap;
 
  private:
+  // The page of the step and the operation.
+  enum class Page { kChoose, kPrepare, kCleaningRun, kRebindingRun, kEmpty };
+  Page CurrentPage() const;
+  void ShowChoosePage();
+  // Shows the job's proposal (PrepareRebind) in both boxes.
+  void ShowPreparePage();
+  void ShowRunPage(const wchar_t* titleSuffix);
+  // The header band's title, painted anew.
+  void SetTitle(const std::wstring& title);
+  // Only where the operation is one of the two.
+  std::wstring OperationName() const;
+
   // The quit question shared by Exit and the close command.
   void AskToQuit();
   // A question during a run holds it, and the taskbar button shows it paused meanwhile.
