@@ -141,6 +141,9 @@ void CWizardDlg::OnPaint() {
   dc.SelectObject(fonts_.heading.get());
   Rectangle(dc.get(), 0, 0, width, headerHeight);
 
+  // On the band's own white: the background erase has left the face colour as the DC's text
+  // background.
+  SetBkMode(dc.get(), TRANSPARENT);
   const int titleLength = static_cast<int>(title_.size());
   SIZE extent{};
   GetTextExtentPoint32W(dc.get(), title_.c_str(), titleLength, &extent);
