@@ -3,6 +3,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
 
 // The log box takes far more than an edit control's default limit.
 constexpr UINT kLogTextLimit = 0x7FFFFFFF;
+// The log's columns at 96 DPI: where the box's default tab stops stand in MS Sans Serif 8 (32
+// dialog units of 6 pixels a character). A verdict and its path take one column each there:
+// "\tModified:\tPATH" lines its paths up with those of "Examining folder:\tPATH".
+constexpr int kLogTabStop = 48;
+const wchar_t* const kOneColumnVerdicts[] = {L"Deleted:", L"Modified:", L"Skipped:", L"Error:"};
 
 const wchar_t* const kDescriptions[] = {
     L"    This operation allows to change server bindings of working copy of files. The program "
@@ -106,6 +112,23 @@ void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
   if (row.closedHeight != 0) SetClosedHeight(control, scale.Scale(row.closedHeight));
 }
 
+// The log's tab stops at their place at 96 DPI, scaled, or wider where the face takes more room
+// than the scale gives (the system's dialog face at 144 DPI wants 71 pixels for "Modified:"):
+// each verdict that takes one column at 96 DPI keeps a space's width before its path. The box
+// counts its stops in quarters of its font's average character width.
+void SetLogTabStops(fw::CEdit& box, const fw::CFont& font, const fw::DpiScale& scale) {
+  const int averageWidth = fw::AverageCharWidth(font.get());
+  if (averageWidth <= 0) return;
+  int stop = scale.Scale(kLogTabStop);
+  const int space = fw::TextExtent(font.get(), L" ").cx;
+  for (const wchar_t* verdict : kOneColumnVerdicts)
+    stop = std::max(stop, static_cast<int>(fw::TextExtent(font.get(), verdict).cx) + space);
+  // Rounded up: a stop a pixel short would leave the text that fits it without its space.
+  int units = (stop * 4 + averageWidth - 1) / averageWidth;
+  box.SendMessage(EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&units));
+  box.Invalidate();
+}
+
 // Every control is made the same way: created with its text, then placed.
 template <typename Control>
 std::unique_ptr<Control> MakeControl(fw::CWnd* parent, const fw::CFont& font,
@@ -138,6 +161,7 @@ void CWizardDlg::ApplyScale() {
 
 void CWizardDlg::LayOut(const Fonts& fonts) {
   for (const PageControl& page : pageControls_) Place(*page.control, fonts.control, scale_, *page.row);
+  if (logBox_) SetLogTabStops(*logBox_, fonts.control, scale_);
   if (stopButton_) Place(*stopButton_, fonts.control, scale_, kStopRow);
   Place(backButton_, fonts.button, scale_, kBackRow);
   Place(nextButton_, fonts.button, scale_, kNextRow);
@@ -254,6 +278,7 @@ void CWizardDlg::CreateRunControls() {
   exitButton_.EnableWindow(false);
   logBox_ = AddControl<fw::CEdit>(kLogBoxRow, nextControlId++);
   logBox_->SetLimitText(kLogTextLimit);
+  SetLogTabStops(*logBox_, fonts_.control, scale_);
   // Its paint walks every line of the log: never seen half done.
   fw::PaintThroughBitmap(logBox_->m_hWnd);
   stopButton_ = MakeControl<fw::CButton>(this, fonts_.control, scale_, kStopRow, IDC_STOP, L"Stop");
