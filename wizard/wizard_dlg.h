@@ -34,6 +34,8 @@ class CWizardDlg : public fw::CDialog {
   void OnCancel() override;
   // A quit request that comes during a run waits for it.
   bool MayEnd() const override;
+  // Ctrl+A in the boxes, Escape in the log box (box_keys.cpp).
+  bool PreTranslateMessage(const MSG& msg) override;
 
   // Window (wizard_dlg.cpp).
   void OnSysCommand(UINT id, LPARAM lParam);

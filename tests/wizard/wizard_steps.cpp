@@ -177,6 +177,19 @@ void ChooseOperation(const DialogDriver& driver, int index) {
   SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+void PressWithControl(DialogDriver& driver, UINT key) {
+  // The thread's own key state, which GetKeyState reads: posted keys leave it as it is.
+  const auto holdControl = [](bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  };
+  ASSERT_TRUE(driver.OnUiThread([&] { holdControl(true); }));
+  driver.PressKey(key);
+  ASSERT_TRUE(driver.OnUiThread([&] { holdControl(false); }));
+}
+
 bool ClickAndSync(DialogDriver& driver, int id) {
   driver.Click(id);
   return driver.Sync();
