@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "wizard/framework/message_filter.h"
 #include "wizard/framework/resource.h"
 #include "wizard/resource_ids.h"
 #include "wizard/run/run.h"
@@ -56,6 +57,7 @@ const fw::MessageMap CWizardDlg::messageMap{
         fw::OnTimer(&CWizardDlg::OnTimer),
         fw::OnDpiChanged(&CWizardDlg::OnDpiChanged),
         fw::OnDropFiles(&CWizardDlg::OnDropFiles),
+        fw::OnMessage(TaskbarButtonCreatedMessage(), &CWizardDlg::OnTaskbarButtonCreated),
     }};
 
 CWizardDlg::CWizardDlg(fw::CWnd* parent)
@@ -90,6 +92,11 @@ BOOL CWizardDlg::OnInitDialog() {
   templateFontDpi_ = scale_.dpi();
   ApplyScale();
   taskbar_ = std::make_unique<TaskbarProgress>(m_hWnd);
+  // Run elevated, the window still takes a normal Explorer's drops (their data comes with
+  // WM_COPYGLOBALDATA) and its taskbar's word.
+  constexpr UINT kCopyGlobalData = 0x0049;
+  fw::AllowFromLowerIntegrity(
+      m_hWnd, {WM_DROPFILES, WM_COPYDATA, kCopyGlobalData, TaskbarButtonCreatedMessage()});
   ::DragAcceptFiles(m_hWnd, TRUE);
   if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
     const std::wstring about = fw::LoadResourceString(IDS_ABOUTBOX);
@@ -122,6 +129,8 @@ void CWizardDlg::OnDpiChanged(UINT dpi, const RECT& suggested) {
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   ApplyScale();
 }
+
+void CWizardDlg::OnTaskbarButtonCreated() { taskbar_->Reconnect(); }
 
 // The About item has no handler of its own: everything goes to the default handling.
 void CWizardDlg::OnSysCommand(UINT, LPARAM) { Default(); }

@@ -45,6 +45,8 @@ class CWizardDlg : public fw::CDialog {
   void OnClose();
   // The window moved to a monitor of another scale.
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // The taskbar made the window's button (anew, when Explorer has restarted).
+  void OnTaskbarButtonCreated();
   // A folder dropped on the window (folder_drop.cpp).
   void OnDropFiles(HDROP drop);
   // Pages (step_pages.cpp). ShowStep builds the page of the step; the run of a final step is
