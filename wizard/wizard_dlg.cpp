@@ -108,6 +108,7 @@ BOOL CWizardDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   ShowStep();
+  ChooseFolderOf(openedOn);
   job.stopFlag = true;
   return TRUE;
 }

@@ -24,6 +24,9 @@ class CWizardDlg : public fw::CDialog {
   tarnmoss::JobRecord job;
   int step = 0;
   int nextControlId;
+  // What the wizard is opened on (the command line's items): the folder box on the first step
+  // starts with their folder, as a drop of them would give it. Nothing runs before Next.
+  std::vector<std::wstring> openedOn;
 
  protected:
   const fw::MessageMap* GetMessageMap() const override;
@@ -49,6 +52,9 @@ class CWizardDlg : public fw::CDialog {
   void OnTaskbarButtonCreated();
   // A folder dropped on the window (folder_drop.cpp).
   void OnDropFiles(HDROP drop);
+  // The folder of the items (a folder itself, a file the folder it is in) into the folder box
+  // on the first step; false, with nothing done, on another step or without an item.
+  bool ChooseFolderOf(std::vector<std::wstring> names);
   // Pages (step_pages.cpp). ShowStep builds the page of the step; the run of a final step is
   // started by the handler that leads there.
   void ShowStep();

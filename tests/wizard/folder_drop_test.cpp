@@ -59,13 +59,19 @@ const DropCase kDropCases[] = {
     {"several items: the first folder", {"one/sub/file.txt", "two", "one"}, "two"},
     {"files only: the first one's folder", {"two/b.txt", "one/sub/file.txt"}, "two"},
     {"a folder whose name has a dot", {"three.d"}, "three.d"},
+    // Next then says that it does not exist, rather than take the folder it would be in.
+    {"a name where nothing is: itself", {"one/missing"}, "one/missing"},
 };
 
-TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
-  TempTree tree;
+void MakeDropTree(const TempTree& tree) {
   tree.MakeFile("one/sub/file.txt", "text");
   tree.MakeFile("two/b.txt", "text");
   tree.MakeFolder("three.d");
+}
+
+TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
+  TempTree tree;
+  MakeDropTree(tree);
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     // Explorer drops only on windows that take files.
@@ -79,6 +85,24 @@ TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
       EXPECT_EQ(Text(driver.Control(kFolderBox)), tree.Path(drop.chosen));
     }
   });
+}
+
+// Opened on items ("Tarnmoss.exe FOLDER", as "Send To" and scripts start it), the wizard takes
+// their folder as from a drop, and waits on the first step.
+TEST(FolderDrop, TheWizardOpenedOnItemsStartsWithTheirFolderInTheFolderBox) {
+  TempTree tree;
+  MakeDropTree(tree);
+  for (const DropCase& opened : kDropCases) {
+    SCOPED_TRACE(opened.what);
+    CWizardDlg dialog;
+    for (const char* relative : opened.dropped)
+      dialog.openedOn.push_back(tarnmoss::wide::FromUtf8(tree.Path(relative)));
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      EXPECT_EQ(Text(driver.Control(kFolderBox)), tree.Path(opened.chosen));
+      EXPECT_FALSE(IsWindowEnabled(driver.Control(IDC_BACK)));
+      EXPECT_EQ(driver.Control(kCleaningLogBox), nullptr);
+    });
+  }
 }
 
 // Run elevated, a window takes no message from a program of lower integrity, a normal
