@@ -113,7 +113,7 @@ void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
 }
 
 // The log's tab stops at their place at 96 DPI, scaled, or wider where the face takes more room
-// than the scale gives (the system's dialog face at 144 DPI wants 71 pixels for "Modified:"):
+// than the scale gives (Wine's dialog face, Tahoma, wants 71 pixels for "Modified:" at 144 DPI):
 // each verdict that takes one column at 96 DPI keeps a space's width before its path. The box
 // counts its stops in quarters of its font's average character width.
 void SetLogTabStops(fw::CEdit& box, const fw::CFont& font, const fw::DpiScale& scale) {
