@@ -8,6 +8,7 @@ function(tarnmoss_add_resource_script target script)
   target_include_directories(${target} PRIVATE ${resource_dir})
   target_link_libraries(${target} PRIVATE tarnmoss_version)
   set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS
-    ${resource_dir}/executable.rc ${resource_dir}/tarnmoss.manifest
+    ${resource_dir}/executable.rc ${CMAKE_BINARY_DIR}/resources/Tarnmoss.manifest
+    ${CMAKE_BINARY_DIR}/resources/tarnmoss-cli.manifest
     ${CMAKE_BINARY_DIR}/resources/tarnmoss_version.h ${ARGN})
 endfunction()

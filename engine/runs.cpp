@@ -9,12 +9,16 @@
 
 namespace tarnmoss {
 
+std::string PrepareRebind(JobRecord& job, std::string ownBinding) {
+  job.currentRoot = std::move(ownBinding);
+  job.newRoot = TrimTrailingSpace(job.currentRoot);
+  return job.newRoot;
+}
+
 std::string PrepareRebind(JobRecord& job) {
   // An unreadable file proposes the empty text; the folder check refuses it before a run.
   const FirstLine own = ReadOwnBinding(job);
-  job.currentRoot = own.status == ReadStatus::kRead ? own.text : std::string();
-  job.newRoot = TrimTrailingSpace(job.currentRoot);
-  return job.newRoot;
+  return PrepareRebind(job, own.status == ReadStatus::kRead ? own.text : std::string());
 }
 
 namespace {

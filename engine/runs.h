@@ -16,7 +16,11 @@ namespace tarnmoss {
 // Called between the end of the scan and the summary.
 using AfterScan = std::function<void()>;
 
-// Reads the chosen folder's binding into currentRoot and proposes it, trimmed, as newRoot.
+// Takes the chosen folder's binding, as the folder check read it from its Root file, into
+// currentRoot and proposes it, trimmed, as newRoot; returns the proposal. Nothing is read.
+std::string PrepareRebind(JobRecord& job, std::string ownBinding);
+// The same with the binding read again: after a run the Root file may hold another one. A file
+// that cannot be read now proposes the empty text.
 std::string PrepareRebind(JobRecord& job);
 
 // A CVS folder kept open for its Root file to be rebound later.

@@ -42,12 +42,15 @@ poll() {
 }
 
 # Its output goes to the file, or nowhere: a Wine server it starts would hold a test's output open.
+# The arguments after the file go to Tarnmoss.exe.
 # shellcheck disable=SC2120  # the log file is optional
-start_tarnmoss() {  # [LOG_FILE]
+start_tarnmoss() {  # [LOG_FILE [ARGUMENT...]]
+  local log=${1:-/dev/null}
+  shift || true
   # The window of a program that has just ended can stay on the display for a moment; this
   # program's window must not be taken for it.
   poll 30 gone Tarnmoss || die "a Tarnmoss window is already on the display"
-  "$wine_run" "$prefix" "$exe" >"${1:-/dev/null}" 2>&1 &
+  "$wine_run" "$prefix" "$exe" "$@" >"$log" 2>&1 &
   pid=$!
   # A subshell does not inherit the script's trap.
   trap run_at_exit EXIT

@@ -1,43 +1,39 @@
-// Folders dropped from Explorer, or any source that gives file names, onto the window.
+// The folder of what is dropped onto the window, from Explorer or any source that gives file
+// names, or named on the command line (the shell's "Send To" passes the items so).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/wide_text.h"
 #include "wizard/framework/dropped_files.h"
+#include "wizard/framework/paths.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
 
-bool IsFolder(const std::wstring& path) {
-  return tarnmoss::fs::Folder::Open(tarnmoss::wide::ToUtf8(path)).IsOpen();
-}
-
-// The folder a file is in; a drive's root keeps its separator.
-std::wstring ParentFolder(const std::wstring& path) {
-  const size_t separator = path.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return path;
-  const bool driveRoot = separator == 2 && path[1] == L':';
-  return path.substr(0, driveRoot ? separator + 1 : separator);
-}
-
-// The first folder among the names; with none, the folder of the first file.
+// The first folder among the names; with none, the folder of the first name where there is a
+// file, or the first name itself where there is nothing (Next then says so, rather than take
+// the folder it would be in).
 std::wstring ChosenFolder(const std::vector<std::wstring>& names) {
   for (const std::wstring& name : names) {
-    if (IsFolder(name)) return name;
+    if (fw::IsFolder(name)) return name;
   }
-  return ParentFolder(names.front());
+  const std::wstring& first = names.front();
+  return fw::Exists(first) ? fw::ParentFolder(first) : first;
 }
 
 }  // namespace
 
 void CWizardDlg::OnDropFiles(HDROP drop) {
   const fw::DroppedFiles dropped(drop);
+  if (ChooseFolderOf(dropped.Names())) FocusOn(*textEntry_);
+}
+
+bool CWizardDlg::ChooseFolderOf(std::vector<std::wstring> names) {
   // Only the first step has a folder box.
-  if (step != 0 || textEntry_ == nullptr) return;
-  const std::vector<std::wstring> names = dropped.Names();
-  if (names.empty()) return;
+  if (step != 0 || textEntry_ == nullptr) return false;
+  names.erase(std::remove(names.begin(), names.end(), std::wstring()), names.end());
+  if (names.empty()) return false;
   textEntry_->SetWindowText(ChosenFolder(names));
-  FocusOn(*textEntry_);
+  return true;
 }

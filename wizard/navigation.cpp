@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/folder_check.h"
+#include "engine/runs.h"
 #include "platform/wide_text.h"
 #include "wizard/run/run.h"
 #include "wizard/taskbar_progress.h"
@@ -25,13 +26,20 @@ void CWizardDlg::OnBack() {
   // The final step's look of its run goes with it.
   taskbar_->Show(TaskbarProgress::Look::kNone);
   --step;
+  // Back from the run: the chosen folder's Root may hold the new binding by now.
+  if (CurrentPage() == Page::kPrepare) tarnmoss::PrepareRebind(job);
   ShowStep();
 }
 
 void CWizardDlg::OnNext() {
   if (!ValidateStep()) return;
   ++step;
+  // The binding the check has just read, read no more.
+  if (CurrentPage() == Page::kPrepare) tarnmoss::PrepareRebind(job, job.currentRoot);
   ShowStep();
+  // There is no question before a run: it starts the moment its page shows.
+  const Page page = CurrentPage();
+  if (page == Page::kCleaningRun || page == Page::kRebindingRun) StartRun();
 }
 
 bool CWizardDlg::ValidateStep() {

@@ -23,9 +23,9 @@ std::wstring FailureText(const std::exception_ptr& failure) {
 
 }  // namespace
 
-void CWizardDlg::RunOperation(bool cleaning) {
+void CWizardDlg::StartRun() {
   FocusOn(*stopButton_);
-  run_ = std::make_unique<Run>(job, cleaning, *logBox_, m_hWnd);
+  run_ = std::make_unique<Run>(job, CurrentPage() == Page::kCleaningRun, *logBox_, m_hWnd);
   taskbar_->Show(TaskbarProgress::Look::kBusy);
 }
 

@@ -3,11 +3,11 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "engine/runs.h"
 #include "platform/wide_text.h"
 #include "wizard/framework/buffered_paint.h"
 #include "wizard/resource_ids.h"
@@ -33,6 +33,11 @@ static_assert(kStaticStyle == 0x50000000 && kEntryBoxStyle == 0x508100C0 &&
 
 // The log box takes far more than an edit control's default limit.
 constexpr UINT kLogTextLimit = 0x7FFFFFFF;
+// The log's columns at 96 DPI: where the box's default tab stops stand in MS Sans Serif 8 (32
+// dialog units of 6 pixels a character). A verdict and its path take one column each there:
+// "\tModified:\tPATH" lines its paths up with those of "Examining folder:\tPATH".
+constexpr int kLogTabStop = 48;
+const wchar_t* const kOneColumnVerdicts[] = {L"Deleted:", L"Modified:", L"Skipped:", L"Error:"};
 
 const wchar_t* const kDescriptions[] = {
     L"    This operation allows to change server bindings of working copy of files. The program "
@@ -107,6 +112,23 @@ void Place(fw::CWnd& control, const fw::CFont& font, const fw::DpiScale& scale,
   if (row.closedHeight != 0) SetClosedHeight(control, scale.Scale(row.closedHeight));
 }
 
+// The log's tab stops at their place at 96 DPI, scaled, or wider where the face takes more room
+// than the scale gives (Wine's dialog face, Tahoma, wants 71 pixels for "Modified:" at 144 DPI):
+// each verdict that takes one column at 96 DPI keeps a space's width before its path. The box
+// counts its stops in quarters of its font's average character width.
+void SetLogTabStops(fw::CEdit& box, const fw::CFont& font, const fw::DpiScale& scale) {
+  const int averageWidth = fw::AverageCharWidth(font.get());
+  if (averageWidth <= 0) return;
+  int stop = scale.Scale(kLogTabStop);
+  const int space = fw::TextExtent(font.get(), L" ").cx;
+  for (const wchar_t* verdict : kOneColumnVerdicts)
+    stop = std::max(stop, static_cast<int>(fw::TextExtent(font.get(), verdict).cx) + space);
+  // Rounded up: a stop a pixel short would leave the text that fits it without its space.
+  int units = (stop * 4 + averageWidth - 1) / averageWidth;
+  box.SendMessage(EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&units));
+  box.Invalidate();
+}
+
 // Every control is made the same way: created with its text, then placed.
 template <typename Control>
 std::unique_ptr<Control> MakeControl(fw::CWnd* parent, const fw::CFont& font,
@@ -139,6 +161,7 @@ void CWizardDlg::ApplyScale() {
 
 void CWizardDlg::LayOut(const Fonts& fonts) {
   for (const PageControl& page : pageControls_) Place(*page.control, fonts.control, scale_, *page.row);
+  if (logBox_) SetLogTabStops(*logBox_, fonts.control, scale_);
   if (stopButton_) Place(*stopButton_, fonts.control, scale_, kStopRow);
   Place(backButton_, fonts.button, scale_, kBackRow);
   Place(nextButton_, fonts.button, scale_, kNextRow);
@@ -161,70 +184,93 @@ void CWizardDlg::ClearPageControls() {
   logBox_ = nullptr;
 }
 
+CWizardDlg::Page CWizardDlg::CurrentPage() const {
+  const bool rebinding = job.operation == tarnmoss::kChangeRoot;
+  const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
+  if (step == 0) return Page::kChoose;
+  if (step == 1 && rebinding) return Page::kPrepare;
+  if (step == 1 && cleaning) return Page::kCleaningRun;
+  // Step 2 is the rebinding run's, whatever the operation; Next only reaches it for rebinding.
+  if (step == 2 && (rebinding || cleaning)) return Page::kRebindingRun;
+  return Page::kEmpty;
+}
+
 void CWizardDlg::ShowStep() {
   for (const PageControl& page : pageControls_) TakeFocusFrom(*page.control);
   ClearPageControls();
-  const bool rebinding = job.operation == tarnmoss::kChangeRoot;
-  const bool cleaning = job.operation == tarnmoss::kCleanTempFiles;
-  // Step 2 is the rebinding run's, whatever the operation; Next only reaches it for rebinding.
-  const bool cleaningRun = step == 1 && cleaning;
-  const bool rebindingRun = step == 2 && (rebinding || cleaning);
-  // Only read where the operation is known to be one of the two.
-  const auto name = [this] { return tarnmoss::wide::FromUtf8(job.operationNames[job.operation]); };
-
-  if (step == 0) {
-    backButton_.EnableWindow(false);
-    nextButton_.EnableWindow(true);
-    title_ = L"Choose operation";
-    Invalidate(true);
-    operationBox_ = AddControl<fw::CComboBox>(kOperationRow, IDC_OPERATION);
-    for (const std::string& operationName : job.operationNames)
-      operationBox_->AddString(tarnmoss::wide::FromUtf8(operationName));
-    operationBox_->SetCurSel(job.operation);
-    description_ = AddControl<fw::CStatic>(kDescriptionRow, nextControlId++);
-    OnOperationCloseUp();
-    AddControl<fw::CStatic>(kFolderLabelRow, nextControlId++,
-                            L"Choose root folder managed by CVS for processing.");
-    textEntry_ = AddControl<fw::CEdit>(kFolderBoxRow, nextControlId++,
-                                       tarnmoss::wide::FromUtf8(job.folder));
-    // Folder paths complete as they are typed, as in the system's Run box.
-    ::SHAutoComplete(textEntry_->m_hWnd, SHACF_FILESYS_DIRS);
-    browseButton_ = AddControl<fw::CButton>(kBrowseRow, IDC_BROWSE, L"Browse");
-    FocusOn(*operationBox_);
-  } else if (step == 1 && rebinding) {
-    backButton_.EnableWindow(true);
-    nextButton_.EnableWindow(true);
-    title_ = name() + L" (prepare)";
-    Invalidate(true);
-    AddControl<fw::CStatic>(kCurrentLabelRow, nextControlId++, L"Current CVSROOT: ");
-    fw::CEdit* currentBox = AddControl<fw::CEdit>(kCurrentBoxRow, nextControlId++);
-    AddControl<fw::CStatic>(kNewLabelRow, nextControlId++, L"New CVSROOT: ");
-    textEntry_ = AddControl<fw::CEdit>(kNewBoxRow, nextControlId++);
-    // The page list is the order in which the page's controls are destroyed when it goes,
-    // and the new box has always gone before its label.
-    std::swap(pageControls_[2], pageControls_[3]);
-    // The binding is bytes of the ANSI code page, as the Root files hold it.
-    const std::wstring proposal = tarnmoss::wide::FromAnsi(tarnmoss::PrepareRebind(job));
-    currentBox->SetWindowText(proposal);
-    textEntry_->SetWindowText(proposal);
-    // With the proposal selected, typing replaces it.
-    FocusOn(*textEntry_);
-  } else if (cleaningRun || rebindingRun) {
-    nextButton_.EnableWindow(false);
-    if (cleaningRun) {
-      CreateRunControls();
-      title_ = name() + L" (final operation) ";
-      Invalidate(true);
-    } else {
-      title_ = name() + L" (Final operation) ";
-      Invalidate(true);
-      CreateRunControls();
-    }
+  switch (CurrentPage()) {
+    case Page::kChoose:
+      ShowChoosePage();
+      break;
+    case Page::kPrepare:
+      ShowPreparePage();
+      break;
+    case Page::kCleaningRun:
+      ShowRunPage(L" (final operation) ");
+      break;
+    case Page::kRebindingRun:
+      ShowRunPage(L" (Final operation) ");
+      break;
+    case Page::kEmpty:
+      break;
   }
   // The new controls stand where the old page's were: all of them paint once more after the
   // band, or the band's paint can leave parts of them blank.
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  if (cleaningRun || rebindingRun) RunOperation(cleaningRun);
+}
+
+void CWizardDlg::SetTitle(const std::wstring& title) {
+  title_ = title;
+  Invalidate(true);
+}
+
+std::wstring CWizardDlg::OperationName() const {
+  return tarnmoss::wide::FromUtf8(job.operationNames[job.operation]);
+}
+
+void CWizardDlg::ShowChoosePage() {
+  backButton_.EnableWindow(false);
+  nextButton_.EnableWindow(true);
+  SetTitle(L"Choose operation");
+  operationBox_ = AddControl<fw::CComboBox>(kOperationRow, IDC_OPERATION);
+  for (const std::string& operationName : job.operationNames)
+    operationBox_->AddString(tarnmoss::wide::FromUtf8(operationName));
+  operationBox_->SetCurSel(job.operation);
+  description_ = AddControl<fw::CStatic>(kDescriptionRow, nextControlId++);
+  OnOperationCloseUp();
+  AddControl<fw::CStatic>(kFolderLabelRow, nextControlId++,
+                          L"Choose root folder managed by CVS for processing.");
+  textEntry_ = AddControl<fw::CEdit>(kFolderBoxRow, nextControlId++,
+                                     tarnmoss::wide::FromUtf8(job.folder));
+  // Folder paths complete as they are typed, as in the system's Run box.
+  ::SHAutoComplete(textEntry_->m_hWnd, SHACF_FILESYS_DIRS);
+  browseButton_ = AddControl<fw::CButton>(kBrowseRow, IDC_BROWSE, L"Browse");
+  FocusOn(*operationBox_);
+}
+
+void CWizardDlg::ShowPreparePage() {
+  backButton_.EnableWindow(true);
+  nextButton_.EnableWindow(true);
+  SetTitle(OperationName() + L" (prepare)");
+  AddControl<fw::CStatic>(kCurrentLabelRow, nextControlId++, L"Current CVSROOT: ");
+  fw::CEdit* currentBox = AddControl<fw::CEdit>(kCurrentBoxRow, nextControlId++);
+  AddControl<fw::CStatic>(kNewLabelRow, nextControlId++, L"New CVSROOT: ");
+  textEntry_ = AddControl<fw::CEdit>(kNewBoxRow, nextControlId++);
+  // The page list is the order in which the page's controls are destroyed when it goes,
+  // and the new box has always gone before its label.
+  std::swap(pageControls_[2], pageControls_[3]);
+  // The binding is bytes of the ANSI code page, as the Root files hold it.
+  const std::wstring proposal = tarnmoss::wide::FromAnsi(job.newRoot);
+  currentBox->SetWindowText(proposal);
+  textEntry_->SetWindowText(proposal);
+  // With the proposal selected, typing replaces it.
+  FocusOn(*textEntry_);
+}
+
+void CWizardDlg::ShowRunPage(const wchar_t* titleSuffix) {
+  nextButton_.EnableWindow(false);
+  SetTitle(OperationName() + titleSuffix);
+  CreateRunControls();
 }
 
 void CWizardDlg::CreateRunControls() {
@@ -232,6 +278,7 @@ void CWizardDlg::CreateRunControls() {
   exitButton_.EnableWindow(false);
   logBox_ = AddControl<fw::CEdit>(kLogBoxRow, nextControlId++);
   logBox_->SetLimitText(kLogTextLimit);
+  SetLogTabStops(*logBox_, fonts_.control, scale_);
   // Its paint walks every line of the log: never seen half done.
   fw::PaintThroughBitmap(logBox_->m_hWnd);
   stopButton_ = MakeControl<fw::CButton>(this, fonts_.control, scale_, kStopRow, IDC_STOP, L"Stop");

@@ -29,11 +29,27 @@ void SetTaskbarListSource(std::function<OwnedTaskbarList()> source) {
   TaskbarListSource() = std::move(source);
 }
 
+UINT TaskbarButtonCreatedMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+  return message;
+}
+
 TaskbarProgress::TaskbarProgress(HWND window) : window_(window), taskbar_(ReadyTaskbarList()) {}
 
 void TaskbarProgress::Show(Look look) {
+  look_ = look;
+  Apply();
+}
+
+void TaskbarProgress::Reconnect() {
+  taskbar_ = ReadyTaskbarList();
+  // A new button shows no progress of its own.
+  if (look_ != Look::kNone) Apply();
+}
+
+void TaskbarProgress::Apply() {
   if (!taskbar_) return;
-  switch (look) {
+  switch (look_) {
     case Look::kNone:
       taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
       break;

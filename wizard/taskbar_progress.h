@@ -17,6 +17,10 @@ using OwnedTaskbarList = std::unique_ptr<ITaskbarList3, ComRelease>;
 // empty function brings the system's back.
 void SetTaskbarListSource(std::function<OwnedTaskbarList()> source);
 
+// The message the taskbar sends a window once its button is there: when the window first
+// shows, and again for every window when Explorer has started anew, its buttons without a look.
+UINT TaskbarButtonCreatedMessage();
+
 class TaskbarProgress {
  public:
   enum class Look { kNone, kBusy, kPaused, kFailed };
@@ -26,8 +30,14 @@ class TaskbarProgress {
   explicit TaskbarProgress(HWND window);
 
   void Show(Look look);
+  // The window's button was made anew: the taskbar's interface is taken afresh, and the look
+  // shown on it again.
+  void Reconnect();
 
  private:
+  void Apply();
+
   HWND window_;
   OwnedTaskbarList taskbar_;
+  Look look_ = Look::kNone;
 };

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "wizard/framework/message_filter.h"
 #include "wizard/framework/resource.h"
 #include "wizard/resource_ids.h"
 #include "wizard/run/run.h"
@@ -56,6 +57,7 @@ const fw::MessageMap CWizardDlg::messageMap{
         fw::OnTimer(&CWizardDlg::OnTimer),
         fw::OnDpiChanged(&CWizardDlg::OnDpiChanged),
         fw::OnDropFiles(&CWizardDlg::OnDropFiles),
+        fw::OnMessage(TaskbarButtonCreatedMessage(), &CWizardDlg::OnTaskbarButtonCreated),
     }};
 
 CWizardDlg::CWizardDlg(fw::CWnd* parent)
@@ -90,6 +92,11 @@ BOOL CWizardDlg::OnInitDialog() {
   templateFontDpi_ = scale_.dpi();
   ApplyScale();
   taskbar_ = std::make_unique<TaskbarProgress>(m_hWnd);
+  // Run elevated, the window still takes a normal Explorer's drops (their data comes with
+  // WM_COPYGLOBALDATA) and its taskbar's word.
+  constexpr UINT kCopyGlobalData = 0x0049;
+  fw::AllowFromLowerIntegrity(
+      m_hWnd, {WM_DROPFILES, WM_COPYDATA, kCopyGlobalData, TaskbarButtonCreatedMessage()});
   ::DragAcceptFiles(m_hWnd, TRUE);
   if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
     const std::wstring about = fw::LoadResourceString(IDS_ABOUTBOX);
@@ -101,6 +108,7 @@ BOOL CWizardDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   ShowStep();
+  ChooseFolderOf(openedOn);
   job.stopFlag = true;
   return TRUE;
 }
@@ -123,6 +131,8 @@ void CWizardDlg::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ApplyScale();
 }
 
+void CWizardDlg::OnTaskbarButtonCreated() { taskbar_->Reconnect(); }
+
 // The About item has no handler of its own: everything goes to the default handling.
 void CWizardDlg::OnSysCommand(UINT, LPARAM) { Default(); }
 
@@ -141,6 +151,9 @@ void CWizardDlg::OnPaint() {
   dc.SelectObject(fonts_.heading.get());
   Rectangle(dc.get(), 0, 0, width, headerHeight);
 
+  // On the band's own white: the background erase has left the face colour as the DC's text
+  // background.
+  SetBkMode(dc.get(), TRANSPARENT);
   const int titleLength = static_cast<int>(title_.size());
   SIZE extent{};
   GetTextExtentPoint32W(dc.get(), title_.c_str(), titleLength, &extent);

@@ -24,6 +24,9 @@ class CWizardDlg : public fw::CDialog {
   tarnmoss::JobRecord job;
   int step = 0;
   int nextControlId;
+  // What the wizard is opened on (the command line's items): the folder box on the first step
+  // starts with their folder, as a drop of them would give it. Nothing runs before Next.
+  std::vector<std::wstring> openedOn;
 
  protected:
   const fw::MessageMap* GetMessageMap() const override;
@@ -34,6 +37,8 @@ class CWizardDlg : public fw::CDialog {
   void OnCancel() override;
   // A quit request that comes during a run waits for it.
   bool MayEnd() const override;
+  // Ctrl+A in the boxes, Escape in the log box (box_keys.cpp).
+  bool PreTranslateMessage(const MSG& msg) override;
 
   // Window (wizard_dlg.cpp).
   void OnSysCommand(UINT id, LPARAM lParam);
@@ -43,15 +48,21 @@ class CWizardDlg : public fw::CDialog {
   void OnClose();
   // The window moved to a monitor of another scale.
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // The taskbar made the window's button (anew, when Explorer has restarted).
+  void OnTaskbarButtonCreated();
   // A folder dropped on the window (folder_drop.cpp).
   void OnDropFiles(HDROP drop);
-  // Pages (step_pages.cpp).
+  // The folder of the items (a folder itself, a file the folder it is in) into the folder box
+  // on the first step; false, with nothing done, on another step or without an item.
+  bool ChooseFolderOf(std::vector<std::wstring> names);
+  // Pages (step_pages.cpp). ShowStep builds the page of the step; the run of a final step is
+  // started by the handler that leads there.
   void ShowStep();
   void ClearPageControls();
   void CreateRunControls();
   void OnOperationCloseUp();
   // The run of a final step (run_step.cpp).
-  void RunOperation(bool cleaning);
+  void StartRun();
   void OnTimer(UINT_PTR id);
   void EndRun();
   // Navigation (navigation.cpp).
@@ -64,6 +75,18 @@ class CWizardDlg : public fw::CDialog {
   static const fw::MessageMap messageMap;
 
  private:
+  // The page of the step and the operation.
+  enum class Page { kChoose, kPrepare, kCleaningRun, kRebindingRun, kEmpty };
+  Page CurrentPage() const;
+  void ShowChoosePage();
+  // Shows the job's proposal (PrepareRebind) in both boxes.
+  void ShowPreparePage();
+  void ShowRunPage(const wchar_t* titleSuffix);
+  // The header band's title, painted anew.
+  void SetTitle(const std::wstring& title);
+  // Only where the operation is one of the two.
+  std::wstring OperationName() const;
+
   // The quit question shared by Exit and the close command.
   void AskToQuit();
   // A question during a run holds it, and the taskbar button shows it paused meanwhile.

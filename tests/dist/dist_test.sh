@@ -155,6 +155,8 @@ supported_os=$(manifest_path assembly $asm1 compatibility $compatibility \
   application $compatibility supportedOS $compatibility)/@Id
 execution_level=$(manifest_path assembly $asm1 trustInfo $asm3 security $asm3 \
   requestedPrivileges $asm3 requestedExecutionLevel $asm3)/@level
+common_controls=$(manifest_path assembly $asm1 dependency $asm1 dependentAssembly $asm1 \
+  assemblyIdentity $asm1)"[@name='Microsoft.Windows.Common-Controls']/@version"
 # Windows 7, 8, 8.1, 10 and 11, sorted.
 expected_os="{1f676c76-80e1-4239-95bb-83d0f6d0da78}
 {35138b9a-5d96-4fbd-8e2d-a2440225f93a}
@@ -179,6 +181,12 @@ check_manifest() {
   [ "$(manifest_query "string($dpi_aware)")" = true ] || fail "$exe: dpiAware is not true"
   [ "$(manifest_query "string($execution_level)")" = asInvoker ] ||
     fail "$exe: the requested execution level is not asInvoker"
+  # The wizard's controls in the system's visual style; the command line needs no window library.
+  local controls expected_controls=
+  [ "${exe##*/}" != Tarnmoss.exe ] || expected_controls=6.0.0.0
+  controls=$(manifest_query "string($common_controls)")
+  [ "$controls" = "$expected_controls" ] ||
+    fail "$exe: depends on Common Controls '$controls', expected '$expected_controls'"
 }
 
 for arch_bits in x86_64:64-bit i686:32-bit; do

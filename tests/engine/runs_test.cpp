@@ -389,6 +389,18 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"Empty", "", "", ""}),
     testing::CaseName());
 
+// The wizard hands on the binding its folder check read: the file is not read again, so what
+// it holds by now does not count.
+TEST(PrepareRebindFromTheCheckTest, TakesTheBindingWithoutReadingTheFile) {
+  TempTree tree;
+  tree.MakeFile("CVS/Root", ":local:/since\n");
+  JobRecord job;
+  job.folder = tree.root();
+  EXPECT_EQ(PrepareRebind(job, ":local:/checked \t\n"), ":local:/checked");
+  EXPECT_EQ(job.currentRoot, ":local:/checked \t\n");
+  EXPECT_EQ(job.newRoot, ":local:/checked");
+}
+
 TEST(PrepareRebindFailureTest, UnreadableFileProposesTheEmptyText) {
   TempTree tree;
   JobRecord job;

@@ -110,6 +110,21 @@ std::wstring ComboItem(HWND combo, int index) {
   return text;
 }
 
+// The lines of a log, without their CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Where a multi-line box draws the character, in its client area.
+int CharacterX(HWND box, int index) {
+  return static_cast<short>(LOWORD(SendMessageW(box, EM_POSFROMCHAR, index, 0)));
+}
+
 int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
 
@@ -187,8 +202,29 @@ class Measurer {
     Record("ink.title", *titleInk);
   }
 
+  // Where the log's columns begin: the place of the character after each TAB of each line,
+  // every one a space's width or more from the text before it.
+  void LogColumns(HWND log) {
+    const std::vector<std::string> lines = Lines(WindowText(log));
+    const FontDc font(log);
+    const int space = font.Line(L" ").cx;
+    for (size_t line = 0; line < lines.size(); ++line) {
+      const auto start = static_cast<int>(SendMessageW(log, EM_LINEINDEX, line, 0));
+      for (size_t tab = lines[line].find('\t'); tab != std::string::npos;
+           tab = lines[line].find('\t', tab + 1)) {
+        // The lines before the first path are ASCII: a byte is a character.
+        const int after = CharacterX(log, start + static_cast<int>(tab) + 1);
+        const std::string name = "log." + std::to_string(line) + "." + std::to_string(tab);
+        SCOPED_TRACE(name + " in \"" + lines[line] + "\"");
+        EXPECT_GE(after - CharacterX(log, start + static_cast<int>(tab)), space);
+        records_[name] = {after};
+      }
+    }
+  }
+
   // At 96 DPI the records are kept; at another DPI every rectangle is the one at 96 DPI,
-  // scaled, and the letters are as much taller and wider.
+  // scaled, and the letters are as much taller and wider. The log's columns are no narrower
+  // than scaled (a face may want them wider), and those that line up at 96 DPI line up still.
   void Finish() {
     Save(records_, dpi_);
     if (dpi_ == kBaseDpi) return;
@@ -209,6 +245,16 @@ class Measurer {
           EXPECT_GT(now, base96) << (axis == 0 ? "width" : "height");
           EXPECT_NEAR(now, base96 * dpi_ / double(kBaseDpi), base96 * dpi_ / double(kBaseDpi) / 5)
               << (axis == 0 ? "width" : "height");
+        }
+        continue;
+      }
+      if (name.rfind("log.", 0) == 0) {
+        EXPECT_GE(scaled[0], values[0] * dpi_ / kBaseDpi - kPlaceTolerance)
+            << "at 96 DPI: " << values[0];
+        for (const auto& [other, otherValues] : base) {
+          if (other.rfind("log.", 0) == 0 && otherValues == values) {
+            EXPECT_EQ(records_[other], scaled) << "in line with " << other << " at 96 DPI";
+          }
         }
         continue;
       }
@@ -257,6 +303,7 @@ TEST(DpiLayout, EveryStepIsTheLayoutAt96DpiScaled) {
     ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
     ASSERT_TRUE(WaitForRunEnd(driver));
     measurer.Page(driver, "run");
+    measurer.LogColumns(LogBox(driver));
   });
   // A run going on: the Stop button too. Measured while the stop question holds the scan: a
   // run measured as it goes can end first on a slow machine, and then there is no Stop to click.

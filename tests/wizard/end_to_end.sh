@@ -18,7 +18,9 @@ answer_quit_question() {  # BUTTON_ID
 
 mkdir -p "$(dirname "$screenshot")"
 start_tarnmoss "${screenshot%.png}.log"
-import -window "$(find_window Tarnmoss)" "$screenshot"
+# Once its first page is there and drawn: the window shows a moment before.
+poll 30 has_control Tarnmoss "$kFolderBox" || die "the first step did not show"
+screenshot "$screenshot"
 
 answer_quit_question 7  # No
 running || die "No ended the program"

@@ -1,6 +1,6 @@
 // Where the keyboard focus goes whenever a page, a run or the Stop button comes or goes, and
 // what the keyboard reaches from there: Tab goes through the page from top to bottom, then the
-// buttons; Escape ends the wizard only while no run goes on.
+// buttons; Escape ends the wizard only while no run goes on; Ctrl+A selects a box's text.
 
 #include <gtest/gtest.h>
 
@@ -239,21 +239,91 @@ TEST(FocusTest, ARefusedNextLeavesTheFocusInTheBoxTheMessageWasAboutWithItsTextS
   }
 }
 
+// Escape ends the wizard at once, without a question, wherever the focus is while no run goes
+// on, and does nothing during a run. The log box, which takes Escape itself, is no exception.
 TEST(FocusTest, EscapeEndsTheWizardOnlyWhileNoRunGoesOn) {
-  TempTree tree;
-  CWizardDlg dialog;
-  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    StartLongCleaning(driver, tree);
-    driver.PressKey(VK_ESCAPE);
-    ASSERT_TRUE(driver.Sync());
-    EXPECT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
-    ASSERT_TRUE(WaitForRunEnd(driver));
-    EXPECT_FALSE(driver.Ended());
-    EXPECT_TRUE(IsWindowVisible(driver.dialog()));
+  for (int focus : {IDC_BACK, kCleaningLogBox}) {
+    SCOPED_TRACE(focus);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      StartLongCleaning(driver, tree);
+      const auto pressEscape = [&] {
+        if (focus == kCleaningLogBox) {
+          ASSERT_TRUE(driver.OnUiThread([&] { GoTo(driver, driver.Control(focus)); }));
+        }
+        driver.PressKey(VK_ESCAPE);
+      };
+      pressEscape();
+      ASSERT_TRUE(driver.Sync());
+      EXPECT_NE(driver.Control(IDC_STOP), nullptr) << "the run should still be going on";
+      EXPECT_TRUE(driver.OpenMessageBoxes().empty());
+      ASSERT_TRUE(WaitForRunEnd(driver));
+      EXPECT_FALSE(driver.Ended());
+      EXPECT_TRUE(IsWindowVisible(driver.dialog()));
 
-    driver.PressKey(VK_ESCAPE);
-    EXPECT_TRUE(driver.WaitForEnd());
-  });
+      pressEscape();
+      EXPECT_TRUE(WaitUntil([&] { return driver.Ended() || !driver.OpenMessageBoxes().empty(); }));
+      EXPECT_TRUE(driver.Ended()) << "a question came";
+    });
+  }
+}
+
+struct BoxWithText {
+  const char* name;
+  // Brings a fresh wizard to the page and returns the box, which holds a text.
+  std::function<int(DialogDriver&, const TempTree&)> reach;
+};
+
+// Ctrl+A selects a box's whole text, as the user's next Ctrl+C then copies it.
+TEST(FocusTest, CtrlASelectsTheWholeTextOfEveryBox) {
+  const BoxWithText boxes[] = {
+      {"the folder box",
+       [](DialogDriver& driver, const TempTree& tree) {
+         ChooseCopy(driver, tree);
+         return kFolderBox;
+       }},
+      {"the current binding",
+       [](DialogDriver& driver, const TempTree& tree) {
+         ChooseCopy(driver, tree);
+         EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+         return kCurrentBindingBox;
+       }},
+      {"the new binding",
+       [](DialogDriver& driver, const TempTree& tree) {
+         ChooseCopy(driver, tree);
+         EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+         return kNewBindingBox;
+       }},
+      {"the log of a finished run",
+       [](DialogDriver& driver, const TempTree& tree) {
+         FinishCleaning(driver, tree);
+         return kCleaningLogBox;
+       }},
+  };
+  for (const BoxWithText& box : boxes) {
+    SCOPED_TRACE(box.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      HWND control = driver.Control(box.reach(driver, tree));
+      ASSERT_NE(control, nullptr);
+      const std::string text = Text(control);
+      ASSERT_FALSE(text.empty());
+      // The focus in the box with the caret at its start, as a click leaves it.
+      ASSERT_TRUE(driver.OnUiThread([&] {
+        SetFocus(control);
+        SendMessageW(control, EM_SETSEL, 0, 0);
+      }));
+      PressWithControl(driver, 'A');
+      DWORD start = 1, end = 0;
+      SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(control)));
+      EXPECT_EQ(Text(control), text);
+    });
+  }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wide_text.h"
@@ -13,7 +16,9 @@
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/page_ids.h"
 #include "tests/wizard/wizard_steps.h"
+#include "wizard/framework/message_filter.h"
 #include "wizard/resource_ids.h"
+#include "wizard/taskbar_progress.h"
 #include "wizard/wizard_dlg.h"
 
 namespace wizard_test {
@@ -54,13 +59,19 @@ const DropCase kDropCases[] = {
     {"several items: the first folder", {"one/sub/file.txt", "two", "one"}, "two"},
     {"files only: the first one's folder", {"two/b.txt", "one/sub/file.txt"}, "two"},
     {"a folder whose name has a dot", {"three.d"}, "three.d"},
+    // Next then says that it does not exist, rather than take the folder it would be in.
+    {"a name where nothing is: itself", {"one/missing"}, "one/missing"},
 };
 
-TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
-  TempTree tree;
+void MakeDropTree(const TempTree& tree) {
   tree.MakeFile("one/sub/file.txt", "text");
   tree.MakeFile("two/b.txt", "text");
   tree.MakeFolder("three.d");
+}
+
+TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
+  TempTree tree;
+  MakeDropTree(tree);
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
     // Explorer drops only on windows that take files.
@@ -74,6 +85,49 @@ TEST(FolderDrop, TheFolderOfWhatIsDroppedOnTheFirstStepGoesIntoTheFolderBox) {
       EXPECT_EQ(Text(driver.Control(kFolderBox)), tree.Path(drop.chosen));
     }
   });
+}
+
+// Opened on items ("Tarnmoss.exe FOLDER", as "Send To" and scripts start it), the wizard takes
+// their folder as from a drop, and waits on the first step.
+TEST(FolderDrop, TheWizardOpenedOnItemsStartsWithTheirFolderInTheFolderBox) {
+  TempTree tree;
+  MakeDropTree(tree);
+  for (const DropCase& opened : kDropCases) {
+    SCOPED_TRACE(opened.what);
+    CWizardDlg dialog;
+    for (const char* relative : opened.dropped)
+      dialog.openedOn.push_back(tarnmoss::wide::FromUtf8(tree.Path(relative)));
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      EXPECT_EQ(Text(driver.Control(kFolderBox)), tree.Path(opened.chosen));
+      EXPECT_FALSE(IsWindowEnabled(driver.Control(IDC_BACK)));
+      EXPECT_EQ(driver.Control(kCleaningLogBox), nullptr);
+    });
+  }
+}
+
+// Run elevated, a window takes no message from a program of lower integrity, a normal
+// Explorer's drop among them, unless it lets the message in. Wine has no integrity levels: the
+// wizard is given a filter of the test's own that keeps what it is asked to let in.
+TEST(FolderDrop, TheWindowLetsInADropFromANormalExplorerAndItsTaskbarsWord) {
+  std::mutex mutex;
+  std::vector<std::pair<HWND, UINT>> allowed;
+  fw::SetMessageFilter([&](HWND window, UINT message) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    allowed.emplace_back(window, message);
+  });
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    constexpr UINT kCopyGlobalData = 0x0049;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<HWND, UINT>> expected;
+    for (UINT message :
+         {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, kCopyGlobalData, TaskbarButtonCreatedMessage()})
+      expected.emplace_back(driver.dialog(), message);
+    std::sort(allowed.begin(), allowed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(allowed, expected);
+  });
+  fw::SetMessageFilter(nullptr);
 }
 
 TEST(FolderDrop, ADropOnAnotherStepChangesNothing) {

@@ -3,8 +3,9 @@
 # opens the folder browser, Escape closes it, Shift+Tab back to the folder box, type the folder
 # of a real CVS working copy whose repository has moved, Enter, type the new CVSROOT where the
 # focus now is, Enter, Escape while the run goes on (ignored); after the run Tab to Exit, Tab to
-# the log box, Ctrl+A, Ctrl+C (the clipboard holds the log), Shift+Tab to Exit, Enter, Yes to the
-# quit question; then the process has ended and "cvs update" works against the new repository.
+# the log box, a click in it, Ctrl+A, Ctrl+C (the clipboard holds the log), Shift+Tab to Exit,
+# Enter, Yes to the quit question; then the process has ended and "cvs update" works against the
+# new repository.
 # Usage: keyboard_end_to_end.sh TARNMOSS_EXE WINDOW_PROBE_EXE WINE_PREFIX
 set -euo pipefail
 exe=$1 probe_exe=$2 prefix=$3
@@ -63,6 +64,8 @@ press Tab
 expect_focus $exit_button "Tab after the run"
 press Tab
 expect_focus $log_box "Tab from Exit after the run"
+# Tab selected the whole log; a click leaves only the caret, and Ctrl+A selects it all again.
+click Tarnmoss $log_box
 press ctrl+a ctrl+c
 clipboard_holds_log() {
   [ "$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')" = "$(probe text Tarnmoss $log_box)" ]

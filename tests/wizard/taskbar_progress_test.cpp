@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -95,6 +96,7 @@ class TaskbarProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTaskbarListSource([this] {
+      ++taken_;
       taskbar_.AddRef();
       return OwnedTaskbarList(&taskbar_);
     });
@@ -106,6 +108,8 @@ class TaskbarProgressTest : public ::testing::Test {
   }
 
   RecordingTaskbar taskbar_;
+  // How often a wizard took the taskbar's interface.
+  std::atomic<int> taken_{0};
 };
 
 TEST_F(TaskbarProgressTest, BusyDuringTheRunPausedWhileTheStopQuestionIsUpPlainAfter) {
@@ -151,6 +155,57 @@ TEST_F(TaskbarProgressTest, ARunWithErrorsEndsRedUntilTheUserGoesBack) {
     ASSERT_TRUE(ClickAndSync(driver, IDC_BACK));
     EXPECT_EQ(taskbar_.Last(window), TBPF_NOPROGRESS);
   });
+}
+
+// Explorer started anew makes every button again, without its look, and says so to each window:
+// the wizard takes the taskbar afresh and shows the look it had.
+TEST_F(TaskbarProgressTest, TheLookComesBackWhenExplorerMakesTheButtonAnew) {
+  struct Moment {
+    const char* name;
+    // Brings a fresh wizard to a moment with a look, and returns that look.
+    std::function<TBPFLAG(DialogDriver&, const TempTree&)> reach;
+  };
+  const Moment moments[] = {
+      // The question holds the run, so that it is still going on when the button comes anew.
+      {"a run the Stop question holds",
+       [this](DialogDriver& driver, const TempTree& tree) {
+         StartLongCleaning(driver, tree);
+         driver.Click(IDC_STOP);
+         EXPECT_TRUE(driver.WaitForMessageBox().has_value());
+         EXPECT_TRUE(WaitUntil([&] { return taskbar_.Last(driver.dialog()) == TBPF_PAUSED; }));
+         return TBPF_PAUSED;
+       }},
+      {"a run that ended with errors",
+       [](DialogDriver& driver, const TempTree& tree) {
+         const std::string work = tree.MakeFolder("work");
+         tree.MakeFile("work/locked/.#.held", "old");
+         tree.MakeReadOnly("work/locked/.#.held");
+         ChooseOperation(driver, 1);
+         SetText(driver.Control(kFolderBox), work);
+         EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
+         EXPECT_TRUE(WaitForRunEnd(driver));
+         return TBPF_ERROR;
+       }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      HWND window = driver.dialog();
+      const TBPFLAG look = moment.reach(driver, tree);
+      const int taken = taken_;
+      const size_t shown = taskbar_.States(window).size();
+      driver.Post(TaskbarButtonCreatedMessage());
+      ASSERT_TRUE(driver.Sync());
+      EXPECT_EQ(taken_, taken + 1);
+      const std::vector<TBPFLAG> states = taskbar_.States(window);
+      ASSERT_EQ(states.size(), shown + 1);
+      EXPECT_EQ(states.back(), look);
+      // A run held ends at once.
+      for (const MessageBoxView& box : driver.OpenMessageBoxes()) box.Press(IDYES);
+    });
+  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/wide_text.h"
 #include "tests/wizard/dialog_driver.h"
 #include "tests/wizard/wizard_steps.h"
+#include "wizard/framework/command_line.h"
 #include "wizard/resource_ids.h"
 #include "wizard/wizard_dlg.h"
 
@@ -34,6 +37,23 @@ TEST(WizardApp, InitInstanceRunsTheWizardAsMainWindowAndReturnsFalse) {
   EXPECT_EQ(result, FALSE);
   // The dialog it named is gone with the call.
   EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+// As Explorer's "Send To" and scripts pass paths: quoted where they hold blanks, a drive's root
+// with its backslash before the quote.
+TEST(WizardApp, CommandLineArgumentsArePathsAsTheShellPassesThem) {
+  const std::pair<const wchar_t*, std::vector<std::wstring>> cases[] = {
+      {L"Tarnmoss.exe", {}},
+      {L"\"C:\\Program Files\\Tarnmoss.exe\"  ", {}},
+      {L"Tarnmoss.exe C:\\work\\copy", {L"C:\\work\\copy"}},
+      {L"\"C:\\Program Files\\Tarnmoss.exe\" \"C:\\My Work\\copy\" D:\\other",
+       {L"C:\\My Work\\copy", L"D:\\other"}},
+      {L"Tarnmoss.exe \"D:\\\" \"E:\\a b\\\"", {L"D:\\", L"E:\\a b\\"}},
+      {L"Tarnmoss.exe\tC:\\a\t \tC:\\b", {L"C:\\a", L"C:\\b"}},
+      {L"Tarnmoss.exe C:\\\"My Work\"\\copy", {L"C:\\My Work\\copy"}},
+  };
+  for (const auto& [commandLine, arguments] : cases)
+    EXPECT_EQ(fw::CommandLineArguments(commandLine), arguments) << tarnmoss::wide::ToUtf8(commandLine);
 }
 
 TEST(WizardApp, HelpFileIsNamedLikeTheExecutable) {

@@ -22,7 +22,7 @@ HFONT HeadingFont() {
                      "MS Sans Serif");
 }
 
-// The header band as it looks with this title alone: white, the text right-aligned.
+// The header band as it looks with this title alone: the text right-aligned on the band's white.
 std::optional<ClientImage> RenderTitle(HWND dialog, int width, const std::string& title) {
   HDC screen = GetDC(dialog);
   HDC memory = CreateCompatibleDC(screen);
@@ -32,8 +32,7 @@ std::optional<ClientImage> RenderTitle(HWND dialog, int width, const std::string
   HGDIOBJ oldFont = SelectObject(memory, font);
   const RECT band{0, 0, width, 80};
   FillRect(memory, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  // The dialog's background erase leaves the face colour as the text background.
-  SetBkColor(memory, GetSysColor(COLOR_3DFACE));
+  SetBkMode(memory, TRANSPARENT);
   SIZE extent{};
   GetTextExtentPoint32A(memory, title.c_str(), static_cast<int>(title.size()), &extent);
   TextOutA(memory, width - extent.cx - 10, 40 - extent.cy / 2, title.c_str(),
@@ -156,13 +155,12 @@ void ExpectTitle(DialogDriver& driver, const std::string& title) {
       if (painted->At(x, y) != expected->At(x, y)) ++differing;
   // Where the text stands tells a wrong title from a wrong font.
   const RECT band{100, 1, painted->width - 1, 79};
-  const COLORREF face = GetSysColor(COLOR_3DFACE);
   const RECT none{};
   const RECT paintedAt = painted->InkBounds(band, RGB(255, 255, 255)).value_or(none);
   const RECT expectedAt = expected->InkBounds(band, RGB(255, 255, 255)).value_or(none);
   EXPECT_EQ(differing, 0) << "title \"" << title << "\" painted from x " << paintedAt.left << " to "
                           << paintedAt.right << ", expected from " << expectedAt.left << " to "
-                          << expectedAt.right << " on " << std::hex << face;
+                          << expectedAt.right;
 }
 
 std::string Text(HWND window) { return WindowText(window); }
@@ -177,6 +175,19 @@ void ChooseOperation(const DialogDriver& driver, int index) {
   SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0);
   SendMessageA(box, CB_SETCURSEL, index, 0);
   SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+void PressWithControl(DialogDriver& driver, UINT key) {
+  // The thread's own key state, which GetKeyState reads: posted keys leave it as it is.
+  const auto holdControl = [](bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  };
+  ASSERT_TRUE(driver.OnUiThread([&] { holdControl(true); }));
+  driver.PressKey(key);
+  ASSERT_TRUE(driver.OnUiThread([&] { holdControl(false); }));
 }
 
 bool ClickAndSync(DialogDriver& driver, int id) {

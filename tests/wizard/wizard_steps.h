@@ -63,6 +63,8 @@ std::string Text(HWND window);
 void SetText(HWND window, const std::string& text);
 // Drops the operation box's list, picks the entry and closes the list again.
 void ChooseOperation(const DialogDriver& driver, int index);
+// The key pressed with Ctrl held, as the dialog's thread sees it, and handled.
+void PressWithControl(DialogDriver& driver, UINT key);
 // Clicks the button and waits until the dialog has handled the click (a run's first pump
 // counts as handled).
 bool ClickAndSync(DialogDriver& driver, int id);

@@ -1,6 +1,8 @@
 // The wizard's window as the template and the initialisation make it: layout, styles, system
 // menu, icons and the resources behind them.
 
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,6 +122,21 @@ TEST(WizardWindow, OpensCentredWithTheTemplatesStyleAndButtons) {
     const LRESULT defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
     EXPECT_EQ(HIWORD(defaultId), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultId), IDC_NEXT);
+  });
+}
+
+// The manifest asks for Common Controls 6, whose controls the system draws in its visual style:
+// only their buttons know BCM_GETIDEALSIZE. Without it Windows draws them as Windows 95 did.
+TEST(WizardWindow, ButtonsAreTheVisualStyleControls) {
+  CWizardDlg wizard;
+  DialogDriver::Run(wizard, [](DialogDriver& driver) {
+    for (int id : {IDC_BACK, IDC_NEXT, IDC_EXIT, IDC_BROWSE}) {
+      SCOPED_TRACE(id);
+      SIZE ideal{};
+      EXPECT_TRUE(SendMessageW(driver.Control(id), BCM_GETIDEALSIZE, 0,
+                               reinterpret_cast<LPARAM>(&ideal)));
+      EXPECT_GT(ideal.cx, 0);
+    }
   });
 }
 

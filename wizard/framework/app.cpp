@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/wide_text.h"
 #include "wizard/framework/dialog.h"
+#include "wizard/framework/paths.h"
 
 namespace fw {
 
@@ -21,15 +20,6 @@ std::wstring ModuleFileName(HINSTANCE module) {
   const DWORD length = GetModuleFileNameW(module, path.data(), kLongestPath);
   path.resize(length < kLongestPath ? length : 0);
   return path;
-}
-
-// Asked through the file-system layer, which reaches any path exactly as it is.
-bool FileExists(const std::wstring& path) {
-  const size_t nameStart = path.find_last_of(L'\\') + 1;
-  if (nameStart == 0) return false;
-  const tarnmoss::fs::Folder folder =
-      tarnmoss::fs::Folder::Open(tarnmoss::wide::ToUtf8(path.substr(0, nameStart - 1)));
-  return folder.IsOpen() && folder.Has(tarnmoss::wide::ToUtf8(path.substr(nameStart)));
 }
 
 }  // namespace
@@ -65,7 +55,7 @@ void CWinApp::OnHelp() {
   if (module.empty()) return;
   const std::wstring helpFile = HelpFilePath(module);
   // Without a help file the viewer would only complain.
-  if (!FileExists(helpFile)) return;
+  if (!Exists(helpFile)) return;
   const auto* dialog = dynamic_cast<const CDialog*>(m_pMainWnd);
   const DWORD context = kDialogHelpBase + (dialog != nullptr ? dialog->TemplateId() : 0);
   WinHelpW(m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr, helpFile.c_str(), HELP_CONTEXT,

@@ -98,6 +98,7 @@ INT_PTR CDialog::DoModal() {
       if (CWinApp* app = AfxGetApp()) app->OnCmdMsg(ID_HELP);
       continue;
     }
+    if (PreTranslateMessage(msg)) continue;
     if (!IsDialogMessageW(m_hWnd, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);

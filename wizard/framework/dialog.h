@@ -44,6 +44,9 @@ class CDialog : public CWnd {
   virtual void OnCancel();
   // May a quit request end the modal loop now? One that comes while not waits until it may.
   virtual bool MayEnd() const { return true; }
+  // A message the modal loop has taken, before the dialog manager sees it: true when the
+  // dialog has handled it, and the loop drops it.
+  virtual bool PreTranslateMessage(const MSG&) { return false; }
   // From inside a handler: let the dialog manager handle the current message as well.
   void Default();
 

@@ -1,17 +1,15 @@
 #include "wizard/framework/dpi.h"
 
+#include "wizard/framework/system_entry.h"
+
 namespace fw {
 
 namespace {
 
-// An entry of user32 that Windows 10 added, or nullptr before: linked to directly, the program
-// would not start on an older system.
+// An entry of user32 that Windows 10 added, or nullptr before.
 template <typename Function>
 Function* User32Entry(const char* name) {
-  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  return user32 != nullptr ? reinterpret_cast<Function*>(
-                                 reinterpret_cast<void*>(::GetProcAddress(user32, name)))
-                           : nullptr;
+  return SystemEntry<Function>(L"user32.dll", name);
 }
 
 UINT SystemDpi() {

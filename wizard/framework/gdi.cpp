@@ -67,6 +67,23 @@ void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to) {
   ::SelectObject(source.get(), old);
 }
 
+SIZE TextExtent(HFONT font, const std::wstring& text) {
+  SIZE extent{};
+  const MemoryDc dc = MakeMemoryDc(nullptr);
+  if (!dc) return extent;
+  HGDIOBJ old = ::SelectObject(dc.get(), font);
+  ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+  ::SelectObject(dc.get(), old);
+  return extent;
+}
+
+int AverageCharWidth(HFONT font) {
+  const SIZE letters =
+      TextExtent(font, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  // Half the width of the 26 letter pairs, rounded.
+  return (letters.cx / 26 + 1) / 2;
+}
+
 CPaintDC::CPaintDC(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {}
 
 CPaintDC::~CPaintDC() {

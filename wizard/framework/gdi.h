@@ -59,6 +59,12 @@ inline MemoryDc MakeMemoryDc(HDC compatibleWith) {
 // Draws the whole bitmap into the rectangle, smoothed where it is stretched.
 void DrawBitmap(HDC dc, const CBitmap& bitmap, const RECT& to);
 
+// The text's size on one line in the font, in pixels.
+SIZE TextExtent(HFONT font, const std::wstring& text);
+// The font's average character width in pixels, as the system measures a font for its dialog
+// units (and an edit box its tab stops): from the width of the Latin letters, each case once.
+int AverageCharWidth(HFONT font);
+
 // BeginPaint to EndPaint; puts back every object it selected before it ends.
 class CPaintDC {
  public:
