@@ -123,7 +123,7 @@ std::string_view SplitRemote(std::string_view rest, Cvsroot& root) {
   if (colon == npos) return {};
   const std::string_view port = head.substr(colon + 1);
   // CVSNT's drive after the host's ':' is the path's, not a port.
-  const bool drive = port.size() == 2 && port[1] == ':' &&
+  const bool drive = slash != npos && port.size() == 2 && port[1] == ':' &&
                      ((port[0] >= 'a' && port[0] <= 'z') || (port[0] >= 'A' && port[0] <= 'Z'));
   root.port = std::string(drive ? std::string_view() : port);
   if (drive) root.path.insert(0, port);

@@ -158,6 +158,8 @@ const RootRow kRows[] = {
      CvsAccess::kExt, kAny, "/cvs"},
     {":ext:h:", kCvs, kPathSpec, CvsAccess::kExt, Fields{"ext", "", N, N, "h", "", ""}, ""},
     {":pserver:anna@host", kCvs, kPathSpec, CvsAccess::kPserver, kAny, ""},
+    {":pserver:u@h:c:", kCvs, kPathSpec, CvsAccess::kPserver,
+     Fields{"pserver", "", "u", N, "h", "c:", ""}, ""},
     {":ext:u@:/cvs", kCvs, "Missing or bad hostname in CVSROOT.", CvsAccess::kExt, kAny, "/cvs"},
     {":ext:/cvs", kCvs, "Missing or bad hostname in CVSROOT.", CvsAccess::kExt, kAny, "/cvs"},
     {":pserver:u@h_x:/cvs", kCvs, "Missing or bad hostname in CVSROOT.", CvsAccess::kPserver, kAny,
