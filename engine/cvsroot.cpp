@@ -188,16 +188,20 @@ std::string Problem(const Cvsroot& root, std::string_view portText, std::string_
   return std::string();
 }
 
-}  // namespace
+// What reading the fields leaves for CVS's checks: the port and the method as CVS reads them.
+struct FieldsRead {
+  std::string_view portText;
+  std::string_view methodName;
+};
 
-Cvsroot ReadCvsroot(std::string_view binding, PathRules rules) {
-  Cvsroot root;
+// The fields and the access method; a method without its closing ':' is CVS's problem already.
+FieldsRead ReadFields(std::string_view binding, Cvsroot& root) {
+  FieldsRead read;
   if (!binding.empty() && binding.back() == '\n') {
     root.lineEnd = "\n";
     binding.remove_suffix(1);
   }
   std::string_view rest = binding;
-  std::string_view methodName;
   if (!rest.empty() && rest[0] == ':') {
     const std::size_t close = rest.find(':', 1);
     const std::string_view spec = rest.substr(1, close == npos ? npos : close - 1);
@@ -207,23 +211,37 @@ Cvsroot ReadCvsroot(std::string_view binding, PathRules rules) {
     if (close == npos) {
       root.methodClosed = false;
       root.problem = "No closing `:' on method in CVSROOT.";
-      return root;
+      return read;
     }
-    const std::vector<std::string_view> pieces = MethodPieces(spec);
-    if (!pieces.empty()) methodName = pieces.front();
-    root.access = AccessNamed(methodName);
+    // The first piece that is not empty, as CVS's strtok finds it.
+    const std::size_t first = spec.find_first_not_of(';');
+    if (first != npos) read.methodName = spec.substr(first, spec.find(';', first) - first);
+    root.access = AccessNamed(read.methodName);
     rest.remove_prefix(close + 1);
   } else {
     root.access = !rest.empty() && rest[0] != '/' && rest.find('/') != npos ? CvsAccess::kExt
                                                                               : CvsAccess::kLocal;
   }
-  std::string_view portText;
   if (root.access == CvsAccess::kLocal || root.access == CvsAccess::kFork)
     root.path = std::string(rest);
   else
-    portText = SplitRemote(rest, root);
-  root.problem = Problem(root, portText, methodName, rules);
+    read.portText = SplitRemote(rest, root);
+  return read;
+}
+
+}  // namespace
+
+Cvsroot ReadCvsroot(std::string_view binding, PathRules rules) {
+  Cvsroot root;
+  const FieldsRead read = ReadFields(binding, root);
+  if (root.methodClosed) root.problem = Problem(root, read.portText, read.methodName, rules);
   return root;
+}
+
+std::string CvsrootDirectory(std::string_view binding, PathRules rules) {
+  Cvsroot root;
+  ReadFields(binding, root);
+  return RepositoryDirectory(root, rules);
 }
 
 std::string CvsrootText(const Cvsroot& root) {

@@ -69,6 +69,10 @@ struct MethodOption {
 // Reads a binding: a CVSROOT, or a Root file's first line with its line end.
 Cvsroot ReadCvsroot(std::string_view binding, PathRules rules = kHostPathRules);
 
+// RepositoryDirectory(ReadCvsroot(binding, rules)), without the cost of CVS's checks: for a
+// caller that needs the path of every Root it rewrites.
+std::string CvsrootDirectory(std::string_view binding, PathRules rules = kHostPathRules);
+
 // The binding the fields spell, line end included.
 std::string CvsrootText(const Cvsroot& root);
 

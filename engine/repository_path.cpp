@@ -24,7 +24,7 @@ bool NamesPathOrBelow(std::string_view content, std::string_view path) {
 }  // namespace
 
 std::string RepositoryPath(std::string_view binding) {
-  return RepositoryDirectory(ReadCvsroot(binding));
+  return CvsrootDirectory(binding);
 }
 
 std::optional<std::string> MovedRepository(std::string_view content, std::string_view oldPath,

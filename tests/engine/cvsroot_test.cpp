@@ -239,6 +239,7 @@ TEST_P(CvsrootTableTest, ReadsTheRootAsCvsDoes) {
   EXPECT_EQ(root.problem, Verdict(row));
   EXPECT_EQ(root.access, row.access);
   EXPECT_EQ(RepositoryDirectory(root, RulesOf(row)), row.directory);
+  EXPECT_EQ(CvsrootDirectory(row.root, RulesOf(row)), row.directory);
   if (row.fields) {
     const Fields& fields = *row.fields;
     EXPECT_EQ(root.method, Field(fields.method));
