@@ -16,6 +16,8 @@ struct Command {
   std::string newRoot;
   // Rebinding only: the binding to replace, named instead of read from the folder.
   std::optional<std::string> fromRoot;
+  // Rebinding only: a new binding that CVS would refuse is written all the same.
+  bool force = false;
   bool dryRun = false;
   // Cleaning only: CVS's own merge backups too.
   bool cvsBackups = false;
@@ -24,7 +26,7 @@ struct Command {
 };
 
 // Fills the command from the arguments after the program's name; on a usage error returns
-// false and says why in the message.
+// false and says in the message what is wrong.
 bool ParseArguments(std::vector<std::string> args, Command& command, std::string& message);
 
 // The text of --help, lines ending in LF.

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/check_text.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/text_log.h"
+#include "engine/cvsroot.h"
 #include "engine/folder_check.h"
 #include "engine/runs.h"
 #include "engine/survey.h"
@@ -26,11 +28,11 @@ namespace {
 constexpr int kExitRunErrors = 1;
 constexpr int kExitUsage = 2;
 
-// The checks of the wizard's first step; a failure's message goes to stderr.
+// The checks of the wizard's first step; a failure is said on stderr in the command line's words.
 bool FolderPasses(JobRecord& job, const std::string& typed) {
   const FolderProblem problem = CheckChosenFolder(job, typed);
   if (problem == FolderProblem::kNone) return true;
-  WriteOwnText(stderr, FolderProblemMessage(job, problem) + "\n");
+  WriteOwnText(stderr, "tarnmoss-cli: " + FolderProblemText(job, problem) + "\n");
   return false;
 }
 
@@ -46,12 +48,26 @@ bool TakeBinding(const std::string& argument, const char* what, std::string& bin
   return false;
 }
 
-// A binding that is to be written must read back as written.
-bool CanWriteBinding(const std::string& binding) {
+// A binding that is to be written must read back as written, and CVS must be able to use it
+// unless forced; what is probably a mistake is said and the run goes on.
+bool CanWriteBinding(const std::string& binding, bool force) {
   const std::string problem = NewBindingProblem(binding);
-  if (problem.empty()) return true;
-  WriteOwnText(stderr, "tarnmoss-cli: " + problem + "\n");
-  return false;
+  if (!problem.empty()) {
+    WriteOwnText(stderr, "tarnmoss-cli: " + problem + "\n");
+    return false;
+  }
+  // The messages quote parts of the binding, which is in the Root files' code page.
+  const std::string refusal = BindingForDisplay(ReadCvsroot(binding).problem);
+  if (!refusal.empty() && !force) {
+    WriteOwnText(stderr, "tarnmoss-cli: CVS cannot use NEW_CVSROOT: " + refusal +
+                             "\ntarnmoss-cli: --force writes it as typed all the same\n");
+    return false;
+  }
+  if (!refusal.empty())
+    WriteOwnText(stderr, "tarnmoss-cli: warning: CVS cannot use NEW_CVSROOT: " + refusal + "\n");
+  for (const std::string& warning : NewBindingWarnings(binding))
+    WriteOwnText(stderr, "tarnmoss-cli: warning: " + BindingForDisplay(warning) + "\n");
+  return true;
 }
 
 // Each binding with how many Root files hold it and where it was met first; the folders and
@@ -66,8 +82,10 @@ int Survey(JobRecord& job) {
   for (const BindingCount& count : tally.MostFrequentFirst()) {
     rootFiles += count.rootFiles;
     text += std::to_string(count.rootFiles) + "\t" +
-            EscapeForLog(BindingForDisplay(count.binding)) + "\t" + EscapeForLog(count.firstPath) +
-            "\n";
+            EscapeForLog(BindingForDisplay(count.binding)) + "\t" + EscapeForLog(count.firstPath);
+    if (!count.cvsProblem.empty())
+      text += "\tCVS cannot use it: " + EscapeForLog(BindingForDisplay(count.cvsProblem));
+    text += "\n";
   }
   text += "\n" + std::to_string(rootFiles) + " Root files, " +
           std::to_string(tally.MostFrequentFirst().size()) + " bindings, " +
@@ -93,7 +111,8 @@ int RunJob(const Command& command) {
     job.slowRequest = std::chrono::nanoseconds(0);
   }
   if (command.kind == CommandKind::kRebind &&
-      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) || !CanWriteBinding(job.newRoot) ||
+      (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
+       !CanWriteBinding(job.newRoot, command.force) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
     return kExitUsage;
   if (!FolderPasses(job, command.folder)) return kExitUsage;
@@ -111,6 +130,8 @@ int RunJob(const Command& command) {
   } else {
     RunRebind(job, log, pump);
   }
+  // The summary ends without a line end, as the wizard's log shows it; a terminal wants one.
+  WriteOwnText(stdout, "\n");
   if (InterruptStatus() != 0) return InterruptStatus();
   return job.errorCount == 0 ? 0 : kExitRunErrors;
 }

@@ -1,10 +1,22 @@
 #include "engine/folder_check.h"
 
+#include "engine/cvsroot.h"
 #include "engine/root_file.h"
 #include "engine/text.h"
 #include "platform/fs.h"
 
 namespace tarnmoss {
+
+namespace {
+
+// The values CVS reads as yes or no.
+bool IsCvsBool(const std::string& value) {
+  for (const char* word : {"yes", "true", "on", "no", "false", "off"})
+    if (EqualsIgnoringCase(value, word)) return true;
+  return value == "0" || value == "1";
+}
+
+}  // namespace
 
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.folder = StripTrailingSeparators(typed);
@@ -62,6 +74,41 @@ std::string NewBindingProblem(const std::string& binding) {
   if (binding.size() > kMaxBindingLength)
     return "The new CVSROOT is longer than " + std::to_string(kMaxBindingLength) + " bytes";
   return std::string();
+}
+
+std::vector<std::string> NewBindingWarnings(const std::string& binding) {
+  std::vector<std::string> warnings;
+  const Cvsroot root = ReadCvsroot(binding);
+  if (!root.problem.empty()) return warnings;
+  if (root.password && !root.password->empty())
+    warnings.push_back("The new CVSROOT holds a password, which would stand in the clear in every "
+                       "Root file it is written to");
+  const char drive = root.host.size() == 1 ? root.host[0] : '\0';
+  if (!root.method && ((drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z')) &&
+      !root.user && root.port && root.port->empty())
+    warnings.push_back("CVS reads the new CVSROOT as the ext method to the host `" +
+                       std::string(1, drive) + "', not as a path on drive " +
+                       std::string(1, drive) + ":");
+  const std::vector<MethodOption> options = MethodOptions(root);
+  std::string spelt;
+  for (const MethodOption& option : options)
+    spelt += (spelt.empty() ? "" : ";") + option.name + (option.value ? "=" + *option.value : "");
+  if (!options.empty())
+    warnings.push_back("CVS 1.11 ignores the method options of the new CVSROOT (" + spelt +
+                       "); CVS 1.12.7 and later read them");
+  const bool ext = root.access == CvsAccess::kExt || root.access == CvsAccess::kExtssh;
+  for (const MethodOption& option : options) {
+    if (EqualsIgnoringCase(option.name, "CVS_RSH") && !ext)
+      warnings.push_back("CVS ignores CVS_RSH in the new CVSROOT: it takes it with the ext method "
+                         "only");
+    if (EqualsIgnoringCase(option.name, "CVS_SERVER") && !ext && root.access != CvsAccess::kFork)
+      warnings.push_back("CVS ignores CVS_SERVER in the new CVSROOT: it takes it with the ext and "
+                         "fork methods only");
+    // CVS says so itself, and takes the binding.
+    if (EqualsIgnoringCase(option.name, "Redirect") && !IsCvsBool(*option.value))
+      warnings.push_back("CVSROOT: unrecognized value `" + *option.value + "' for `Redirect'");
+  }
+  return warnings;
 }
 
 }  // namespace tarnmoss

@@ -2,6 +2,7 @@
 // The checks a chosen folder must pass before a run.
 
 #include <string>
+#include <vector>
 
 #include "engine/job_record.h"
 
@@ -28,5 +29,11 @@ std::string FolderProblemMessage(const JobRecord& job, FolderProblem problem);
 // written may go into Root files (no line end, NUL or Ctrl-Z inside it, no longer than a read
 // takes).
 std::string NewBindingProblem(const std::string& binding);
+
+// What is probably a mistake in a new binding that CVS takes (ReadCvsroot finds no problem): a
+// password, which every Root file would hold in the clear; "c:/path" without a method, which CVS
+// reads as ext to the host "c"; method options, which CVS 1.11 ignores, and options CVS ignores
+// with the binding's method; CVS's own warning about an option's value. None names a password.
+std::vector<std::string> NewBindingWarnings(const std::string& binding);
 
 }  // namespace tarnmoss

@@ -7,8 +7,9 @@
 
 namespace tarnmoss {
 
-// The path part of a CVSROOT: what follows the host, or the whole of a ":local:", ":fork:" or
-// plain path. Empty when the binding names none.
+// The repository directory of a binding as CVS reads it (ReadCvsroot): the path from the first
+// '/' after the method, or the whole of a ":local:", ":fork:" or plain path, without trailing
+// separators. Empty when the binding names none.
 std::string RepositoryPath(std::string_view binding);
 
 struct RepositoryMove {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/cvsroot.h"
 #include "engine/root_file.h"
 #include "engine/walk/scan.h"
 
@@ -9,7 +10,7 @@ namespace tarnmoss {
 
 void BindingTally::Add(const std::string& binding, const std::string& path) {
   const auto [found, added] = indexOf_.emplace(binding, counts_.size());
-  if (added) counts_.push_back({binding, 0, path});
+  if (added) counts_.push_back({binding, 0, path, ReadCvsroot(binding).problem});
   ++counts_[found->second].rootFiles;
 }
 

@@ -15,6 +15,8 @@ struct BindingCount {
   std::string binding;  // the first line as read, line end included
   int rootFiles = 0;
   std::string firstPath;
+  // CVS's message when CVS cannot use the binding (ReadCvsroot); empty when it can.
+  std::string cvsProblem;
 };
 
 class BindingTally {

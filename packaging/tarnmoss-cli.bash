@@ -22,7 +22,7 @@ _tarnmoss_cli() {
   local options
   case ${words[1]} in
     clean) options='--dry-run --cvs-backups --jobs' ;;
-    rebind) options='--dry-run --from --jobs' ;;
+    rebind) options='--dry-run --force --from --jobs' ;;
     survey) options='--jobs' ;;
     show) options='' ;;
     *) return ;;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/cvsroot.h"
 #include "engine/folder_check.h"
 #include "engine/runs.h"
 #include "platform/wide_text.h"
@@ -69,6 +70,16 @@ bool CWizardDlg::ValidateStep() {
     const std::string problem = tarnmoss::NewBindingProblem(*binding);
     if (!problem.empty()) {
       MessageBox(tarnmoss::wide::FromUtf8(problem), L"Error", MB_ICONERROR);
+      FocusOn(*textEntry_);
+      return false;
+    }
+    // A binding CVS would refuse is written only when the user says so; No is the default, so
+    // that Enter does not write it. CVS's message quotes the binding, in the ANSI code page.
+    const std::string refusal = tarnmoss::ReadCvsroot(*binding).problem;
+    if (!refusal.empty() &&
+        MessageBox(L"CVS cannot use the new CVSROOT:\n" + tarnmoss::wide::FromAnsi(refusal) +
+                       L"\n\nWrite it into the Root files all the same?",
+                   L"Warning", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
       FocusOn(*textEntry_);
       return false;
     }

@@ -39,7 +39,7 @@ fi
 
 run_program rebind "$(host_path "$work/wc")" "$new_root"
 [ "$status" -eq 0 ] || fail "rebind exited $status: $err"
-[[ $out == *$'\t4 files processed\n\t2 files skipped\n\t0 errors' ]] ||
+[[ $out == *$'\t4 files processed\n\t2 files skipped\n\t0 errors\n' ]] ||
   fail "unexpected summary:"$'\n'"$out"
 
 (cd "$work/wc" && cvs -q update) >"$work/update.log" 2>&1 ||
@@ -82,7 +82,7 @@ if ! $windows; then
   mv "$work/cased" "$work/cased-moved"
   run_program rebind "$work/cased-wc" "$work/cased-moved"
   [ "$status" -eq 0 ] || fail "rebind of the copy with cvs folders exited $status: $err"
-  [[ $out == *$'\t4 files processed\n\t0 files skipped\n\t0 errors' ]] ||
+  [[ $out == *$'\t4 files processed\n\t0 files skipped\n\t0 errors\n' ]] ||
     fail "rebind of the copy with cvs folders:"$'\n'"$out"
   while IFS= read -r root; do
     expect_file "$root" "$work/cased-moved"

@@ -33,52 +33,102 @@ check_case() {
 # --- command line -------------------------------------------------------------------------
 
 try_help="Try 'tarnmoss-cli --help'."
-check_case "no arguments" 2 exact "" "tarnmoss-cli: missing command"$'\n'"$try_help"$'\n'
-check_case "unknown command" 2 exact "" "tarnmoss-cli: unknown command 'frob'"$'\n'"$try_help"$'\n' frob
-check_case "unknown option" 2 exact "" "tarnmoss-cli: unknown option '-x'"$'\n'"$try_help"$'\n' -x
-check_case "clean without folder" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli clean [--dry-run] [--cvs-backups] [--jobs N] FOLDER"$'\n'"$try_help"$'\n' clean
-check_case "show with two folders" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show "$work" "$work"
-check_case "rebind without new binding" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT"$'\n'"$try_help"$'\n' rebind "$work"
-check_case "version" 0 exact "tarnmoss-cli ${TARNMOSS_VERSION:?set by the build}"$'\n' "" --version
-check_case "help" 0 lines "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
+# A wrong use names what is wrong, then how to get help: exit 2, nothing on standard output,
+# nothing run. WORK stands for an existing folder (a working copy), in the message too.
+mkdir -p "$work/CVS"
+printf '%s\n' ":local:/cvs" >"$work/CVS/Root"
+while IFS='|' read -r message line; do
+  read -ra words <<<"${line//WORK/$work}"
+  check_case "wrong use: $line" 2 exact "" "tarnmoss-cli: ${message//WORK/$work}"$'\n'"$try_help"$'\n' \
+    "${words[@]}"
+done <<'TABLE'
+missing command|
+unknown command 'frob'|frob
+unknown option '-x'|-x
+unknown option '--bogus'|clean --bogus WORK
+unknown option '-x'|clean -x
+unknown option '--dry'|rebind --dry WORK :local:/new
+show takes no option '--jobs'|show --jobs 2 WORK
+survey takes no option '--dry-run'|survey --dry-run WORK
+clean takes no option '--force'|clean --force WORK
+missing FOLDER|clean
+missing FOLDER|clean --dry-run --jobs 2
+missing FOLDER and NEW_CVSROOT|rebind
+missing NEW_CVSROOT after 'WORK'|rebind WORK
+missing NEW_CVSROOT after 'WORK'|rebind --jobs 2 WORK
+extra operand 'WORK'|show WORK WORK
+extra operand 'x'|rebind WORK :local:/new x
+option '--dry-run' after the operands: options go before FOLDER|clean WORK --dry-run
+option '--dry-run' after the operands: options go before FOLDER|rebind WORK --dry-run
+option '--jobs' after the operands: options go before FOLDER|rebind WORK --jobs=4
+option '--from' after the operands: options go before FOLDER|rebind WORK :local:/new --from x
+option '--jobs' after the operands: options go before FOLDER|survey WORK --jobs 2
+option '--jobs' requires an argument|survey --jobs
+option '--from' requires an argument|rebind --dry-run --from
+option '--dry-run' doesn't allow an argument|clean --dry-run=yes WORK
+--jobs takes a number of threads from 1 to 256, not '0'|clean --jobs 0 WORK
+--jobs takes a number of threads from 1 to 256, not '257'|rebind --jobs=257 WORK :local:/new
+--jobs takes a number of threads from 1 to 256, not '-1'|survey --jobs -1 WORK
+--jobs takes a number of threads from 1 to 256, not 'abc'|clean --dry-run --jobs abc WORK
+--jobs takes a number of threads from 1 to 256, not ''|survey --jobs= WORK
+TABLE
+expect_file "$work/CVS/Root" ":local:/cvs"$'\n'
+
+# --help and --version work after any command word, wherever they stand before "--".
+help_lines="Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
   tarnmoss-cli clean [--dry-run] [--cvs-backups] [--jobs N] FOLDER
-  tarnmoss-cli rebind [--dry-run] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT
+  tarnmoss-cli rebind [--dry-run] [--force] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT
   tarnmoss-cli show FOLDER
-  tarnmoss-cli survey [--jobs N] FOLDER" "" --help
-# A number of threads from 1 to 256, given as the next word or after "=", is checked before the
-# folder: each of these folders exists.
-refused="tarnmoss-cli: --jobs takes a number of threads from 1 to 256, not"
-check_case "--jobs 0" 2 exact "" "$refused '0'"$'\n'"$try_help"$'\n' clean --jobs 0 "$work"
-check_case "--jobs=257" 2 exact "" "$refused '257'"$'\n'"$try_help"$'\n' \
-  rebind --jobs=257 "$work" NEW
-check_case "--jobs -1" 2 exact "" "$refused '-1'"$'\n'"$try_help"$'\n' survey --jobs -1 "$work"
-check_case "--jobs abc" 2 exact "" "$refused 'abc'"$'\n'"$try_help"$'\n' \
-  clean --dry-run --jobs abc "$work"
-check_case "--jobs=" 2 exact "" "$refused ''"$'\n'"$try_help"$'\n' survey --jobs= "$work"
-check_case "--jobs without its number" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli survey [--jobs N] FOLDER"$'\n'"$try_help"$'\n' survey --jobs
-check_case "--jobs after the folder" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli survey [--jobs N] FOLDER"$'\n'"$try_help"$'\n' \
-  survey "$work" --jobs 2
-check_case "show takes no --jobs" 2 exact "" \
-  "tarnmoss-cli: usage: tarnmoss-cli show FOLDER"$'\n'"$try_help"$'\n' show --jobs 2 "$work"
+  tarnmoss-cli survey [--jobs N] FOLDER"
+version="tarnmoss-cli ${TARNMOSS_VERSION:?set by the build}"$'\n'
+while IFS='|' read -r shows line; do
+  read -ra words <<<"${line//WORK/$work}"
+  if [ "$shows" = help ]; then
+    check_case "$line" 0 lines "$help_lines" "" "${words[@]}"
+  else
+    check_case "$line" 0 exact "$version" "" "${words[@]}"
+  fi
+done <<'TABLE'
+help|--help
+help|-h
+help|clean --help
+help|show --help
+help|survey --help
+help|rebind --help
+help|clean -h
+help|clean --dry-run --help WORK
+help|rebind WORK --help
+version|--version
+version|clean --version
+version|survey --jobs 2 --version
+TABLE
+# The help's lines break where a sentence allows.
+run_program --help
+grep -q 'finishes the job\. Where the repository path changes, absolute$' <<<"$out" ||
+  fail "--help: the rebinding's paragraph breaks in the wrong place"$'\n'"$out"
+# After "--" every word is an operand, one beginning with "-" too.
+check_case "-- before an operand" 2 exact "" "tarnmoss-cli: cannot open the folder '--help'"$'\n' \
+  clean -- --help
 
 # --- checks before a run ------------------------------------------------------------------
 
 plain=$work/plain
-mkdir -p "$plain/sub"
-not_managed="You specify folder not managed by CVS:"$'\n'"$(hp "$plain/$root_tail")"$'\n'
-check_case "empty folder text" 2 exact "" "You must define folder for processing"$'\n' clean ""
+mkdir -p "$plain/sub" "$work/unreadable/CVS/Root"
+put "$work/too-long/CVS/Root" "$(printf '%*s' 65537 '' | tr ' ' x)"$'\n'
+# A folder that fails its checks is said in the command line's own words: exit 2, no run.
+not_managed="tarnmoss-cli: not a CVS working copy: '$(hp "$plain/$root_tail")' is missing"$'\n'
+check_case "empty folder text" 2 exact "" "tarnmoss-cli: FOLDER is empty"$'\n' clean ""
 check_case "missing folder" 2 exact "" \
-  "You specifiy not existing folder, please change it:"$'\n'"$(hp "$work/missing")"$'\n' \
-  clean "$(hp "$work/missing")"
-check_case "folder text that looks like an option" 2 exact "" \
-  "You specifiy not existing folder, please change it:"$'\n'"-x"$'\n' clean -x
-check_case "rebind outside a working copy" 2 exact "" "$not_managed" rebind "$(hp "$plain")" NEW
+  "tarnmoss-cli: cannot open the folder '$(hp "$work/missing")'"$'\n' clean "$(hp "$work/missing")"
+check_case "rebind outside a working copy" 2 exact "" "$not_managed" \
+  rebind "$(hp "$plain")" :local:/new
 check_case "show outside a working copy" 2 exact "" "$not_managed" show "$(hp "$plain")"
+check_case "a binding that cannot be read" 2 exact "" \
+  "tarnmoss-cli: cannot read the binding in '$(hp "$work/unreadable/$root_tail")'"$'\n' \
+  show "$(hp "$work/unreadable")"
+check_case "a binding longer than any" 2 exact "" \
+  "tarnmoss-cli: the binding in '$(hp "$work/too-long/$root_tail")' is longer than 65536 bytes"$'\n' \
+  rebind "$(hp "$work/too-long")" :local:/new
 
 # --- cleaning -----------------------------------------------------------------------------
 
@@ -104,7 +154,8 @@ ${T}Deleted:$T$(hp "$clean/sub/.#.cvsignore.1.2")
 
 Finished.
 ${T}4 files deleted
-${T}0 errors" "" clean "$(hp "$clean")"
+${T}0 errors
+" "" clean "$(hp "$clean")"
 left=$(cd "$clean" && find . -print | LC_ALL=C sort | tr '\n' ' ')
 [[ $left == ". ./.#.dir ./.#.dir/x.c ./.#main.c.1.4 ./CVS ./CVS/Root ./a.c ./sub " ]] ||
   fail "clean left: $left"
@@ -116,7 +167,8 @@ Examining folder:$T$(hp "$plain/sub")
 
 Finished.
 ${T}0 files deleted
-${T}0 errors" "" clean "$(hp "$plain")$separator$separator"
+${T}0 errors
+" "" clean "$(hp "$plain")$separator$separator"
 
 # Output that never arrived must not pass for a clean run.
 set +e
@@ -196,7 +248,8 @@ Examining folder:$T$(hp "$wc/sub2")$versioned_cvs
 Finished.
 ${T}$rebound files processed
 ${T}2 files skipped
-${T}0 errors" "" rebind "$(hp "$wc")" "$new"
+${T}0 errors
+" "" rebind "$(hp "$wc")" "$new"
 expect_file "$wc/CVS/Root" "$new"
 expect_file "$wc/sub/CVS/Root" "$new"
 expect_file "$wc/myCVS/Root" "$new"
@@ -222,7 +275,8 @@ ${T}Left until a run without errors:$T$(hp "$broken/$cvs_root")
 Finished.
 ${T}0 files processed
 ${T}0 files skipped
-${T}1 errors" "tarnmoss-cli: $(hp "$broken/x/$cvs_root"): $folder_root_cause"$'\n' rebind "$(hp "$broken")" NEW
+${T}1 errors
+" "tarnmoss-cli: $(hp "$broken/x/$cvs_root"): $folder_root_cause"$'\n' rebind "$(hp "$broken")" :local:/new
 [ -d "$broken/x/CVS/Root" ] || fail "the Root folder is gone"
 expect_file "$broken/CVS/Root" "$old"$'\n'
 
@@ -239,6 +293,61 @@ for binding in "${unreadable_bindings[@]}"; do
     rebind "$(hp "$broken")" "$binding"
 done
 expect_file "$broken/CVS/Root" "$old"$'\n'
+
+# A binding CVS would refuse is refused with CVS's message, and nothing changes; --force writes it
+# as typed all the same. What CVS takes but is probably a mistake gets a warning, and the run
+# goes on.
+checked=$work/checked
+put "$checked/CVS/Root" "$old"$'\n'
+refused="tarnmoss-cli: CVS cannot use NEW_CVSROOT:"
+force_hint="tarnmoss-cli: --force writes it as typed all the same"$'\n'
+while IFS='|' read -r binding message; do
+  check_case "rebind to '$binding'" 2 exact "" "$refused $message"$'\n'"$force_hint" \
+    rebind "$(hp "$checked")" "$binding"
+done <<'TABLE'
+:psever:bob@h:/cvs|Unknown method (`psever') in CVSROOT.
+|CVSROOT must be an absolute pathname (not `') when using local access method.
+:pserver:bob@h:0/cvs|CVSROOT may only specify a positive, non-zero, integer port (not `0'). Perhaps you entered a relative pathname?
+:ext:bob:secret@h:/cvs|CVSROOT password specification is only valid for pserver connection method.
+TABLE
+expect_file "$checked/CVS/Root" "$old"$'\n'
+warning="tarnmoss-cli: warning:"
+while IFS='|' read -r binding message; do
+  check_case "rebind --dry-run to '$binding'" 0 lines "${T}1 files processed" \
+    "$warning $message"$'\n' rebind --dry-run "$(hp "$checked")" "$binding"
+done <<'TABLE'
+:pserver:bob:secret@h:/cvs|The new CVSROOT holds a password, which would stand in the clear in every Root file it is written to
+c:/cvs|CVS reads the new CVSROOT as the ext method to the host `c', not as a path on drive c:
+:ext;CVS_RSH=ssh:bob@h:/cvs|CVS 1.11 ignores the method options of the new CVSROOT (CVS_RSH=ssh); CVS 1.12.7 and later read them
+TABLE
+check_case "rebind --force" 0 lines "${T}Modified:$T$(hp "$checked/$cvs_root")" \
+  "$warning CVS cannot use NEW_CVSROOT: Unknown method (\`psever') in CVSROOT."$'\n' \
+  rebind --force "$(hp "$checked")" ":psever:bob@h:/cvs"
+expect_file "$checked/CVS/Root" ":psever:bob@h:/cvs"
+# survey says which bindings CVS cannot use.
+check_case "survey of a binding CVS cannot use" 0 exact \
+  "1$T:psever:bob@h:/cvs$T$(hp "$checked/$cvs_root")${T}CVS cannot use it: Unknown method (\`psever') in CVSROOT.
+
+1 Root files, 1 bindings, 0 Root files unreadable, 0 errors
+" "" survey "$(hp "$checked")"
+
+# The repository path is CVS's: from the first '/' after the method, '@' and ':' in it, and a
+# drive after the host (as CVSNT writes it) its own. The absolute Repository beside each Root
+# follows it.
+while IFS='|' read -r old_root repository new_root moved; do
+  moving=$work/moving
+  rm -rf "$moving"
+  put "$moving/CVS/Root" "$old_root"$'\n'
+  put "$moving/CVS/Repository" "$repository"$'\n'
+  run_program rebind "$(hp "$moving")" "$new_root"
+  [ "$status" -eq 0 ] || fail "rebind from '$old_root': exit status $status: $err"
+  expect_file "$moving/CVS/Root" "$new_root"
+  expect_file "$moving/CVS/Repository" "$moved"$'\n'
+done <<'TABLE'
+:ext:host:/cvs/a@b/c|/cvs/a@b/c/mod|:ext:host:/srv/new|/srv/new/mod
+:ext:host:/cvs/a@b|/cvs/a@b/mod|:ext:host:/srv/new|/srv/new/mod
+:pserver:u@h:c:/cvs|c:/cvs/mod|:pserver:u@h:/srv/new|/srv/new/mod
+TABLE
 
 # --- threads for the walk ---------------------------------------------------------------
 
@@ -278,10 +387,10 @@ real_log() {  # DRY_RUN_LOG WOULD DONE
   local log=${1#"Dry run: nothing is changed on disk."$'\n'}
   printf '%s' "${log//$'\t'"$2"$'\t'/$'\t'"$3"$'\t'}"
 }
-check_case "clean --jobs 1" 0 exact "$(real_log "$clean_log" "Would delete:" "Deleted:")" "" \
+check_case "clean --jobs 1" 0 exact "$(real_log "$clean_log" "Would delete:" "Deleted:")"$'\n' "" \
   clean --jobs 1 "$(hp "$threads")"
 [ -z "$(find "$threads" -name '.#.*')" ] || fail "clean --jobs 1 left temporary files"
-check_case "rebind --jobs=8" 0 exact "$(real_log "$rebind_log" "Would modify:" "Modified:")" "" \
+check_case "rebind --jobs=8" 0 exact "$(real_log "$rebind_log" "Would modify:" "Modified:")"$'\n' "" \
   rebind --jobs=8 "$(hp "$threads")" "$new"
 for top in a b c; do
   for sub in x y; do

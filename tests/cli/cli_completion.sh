@@ -81,15 +81,16 @@ tarnmoss-cli clean --cvs-backups --dry-run a|alpha
 tarnmoss-cli clean -- -|-odd
 tarnmoss-cli clean alpha |
 tarnmoss-cli clean alpha -|
-tarnmoss-cli rebind -|--dry-run,--from,--jobs
+tarnmoss-cli rebind -|--dry-run,--force,--from,--jobs
 tarnmoss-cli rebind --from |
 tarnmoss-cli rebind --from=|
 tarnmoss-cli rebind --from :ext:me@host:/cvs b|beta dir,beta2
-tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run,--jobs
-tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|--jobs
+tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run,--force,--jobs
+tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|--force,--jobs
 tarnmoss-cli rebind --jobs 2 --from |
 tarnmoss-cli rebind --from :ext:me@host:/cvs --jobs |
-tarnmoss-cli rebind --jobs 2 --dry-run --from :ext:me@host:/cvs -|
+tarnmoss-cli rebind --jobs 2 --dry-run --from :ext:me@host:/cvs -|--force
+tarnmoss-cli rebind --force --jobs 2 --dry-run --from :ext:me@host:/cvs -|
 tarnmoss-cli rebind --jobs=2 a|alpha
 tarnmoss-cli rebind alpha |
 tarnmoss-cli rebind alpha :pserver:me@host:/cvs |

@@ -71,7 +71,7 @@ set -e
 read_program_text out "$work/stdout"
 read_program_text err "$work/stderr"
 expect_status "released during the run" 0
-[[ $out == *$'\t3 files processed\n\t0 files skipped\n\t0 errors' ]] || fail "released during the run: $out"
+[[ $out == *$'\t3 files processed\n\t0 files skipped\n\t0 errors\n' ]] || fail "released during the run: $out"
 for folder in "" /a /b; do expect_file "$wc$folder/CVS/Root" "$new"; done
 [ -z "$err" ] || fail "released during the run: standard error '$err'"
 

@@ -71,11 +71,11 @@ for row in "${cases[@]}"; do
   summary=$'\n\nFinished.\n'
   [[ $out == *"$summary	$changed $counted"$'\n'* ]] ||
     fail "$operation: no summary counting the $changed logged changes; the log ends:"$'\n'"$(tail -n 5 <<<"$out")"
-  [[ $out == *$'\n\t0 errors' ]] || fail "$operation: the log does not end with the error count"
+  [[ $out == *$'\n\t0 errors\n' ]] || fail "$operation: the log does not end with the error count"
 done
 
 # The stopped rebinding says last what it left.
-[[ $(tail -n 6 <<<"$out" | head -n 1) == $'\tLeft until a run without errors:\t'"$(host_path "$tree/$cvs_root")" ]] ||
+[[ $(tail -n 6 <<<"${out%$'\n'}" | head -n 1) == $'\tLeft until a run without errors:\t'"$(host_path "$tree/$cvs_root")" ]] ||
   fail "the stopped rebinding does not say that it left the own Root:"$'\n'"$(tail -n 6 <<<"$out")"
 
 # The stopped rebinding left the chosen folder's own Root on the old binding, so the same
@@ -85,7 +85,7 @@ run_program rebind "$(host_path "$tree")" /new/cvsroot
 [ "$status" -eq 0 ] || fail "rebinding again: exit status $status"
 on_old=$(grep -rlx --include=Root /cvsroot "$tree" | wc -l || true)
 [ "$on_old" -eq 0 ] || fail "rebinding again left $on_old Root files on the old binding"
-[[ $(tail -n 6 <<<"$out" | head -n 1) == $'\tModified:\t'"$(host_path "$tree/$cvs_root")" ]] ||
+[[ $(tail -n 6 <<<"${out%$'\n'}" | head -n 1) == $'\tModified:\t'"$(host_path "$tree/$cvs_root")" ]] ||
   fail "the chosen folder's own Root is not the last line before the summary:"$'\n'"$(tail -n 6 <<<"$out")"
 
 finish

@@ -40,7 +40,7 @@ outside_before=$(tree_state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.pre
 count=${#names[@]}
 run_program clean "$(host_path "$chosen")"
 [ "$status" -eq 0 ] || fail "clean: exit status $status"$'\n'"$out"
-[[ $out == *$'\t'"$((count + 1)) files deleted"$'\n\t0 errors' ]] || fail "clean:"$'\n'"$out"
+[[ $out == *$'\t'"$((count + 1)) files deleted"$'\n\t0 errors\n' ]] || fail "clean:"$'\n'"$out"
 for name in "${names[@]}"; do
   [ ! -e "$chosen/$name/.#.temp" ] || fail "clean left $name/.#.temp"
   grep -Fq "${name//\//$separator}" <<<"$out" || fail "the log does not show '$name' as it is"
@@ -49,7 +49,7 @@ done
 
 run_program rebind "$(host_path "$chosen")" "$new"
 [ "$status" -eq 0 ] || fail "rebind: exit status $status"$'\n'"$out"
-[[ $out == *$'\t'"$((count + 1)) files processed"$'\n\t0 files skipped\n\t0 errors' ]] ||
+[[ $out == *$'\t'"$((count + 1)) files processed"$'\n\t0 files skipped\n\t0 errors\n' ]] ||
   fail "rebind:"$'\n'"$out"
 for name in "${names[@]}"; do expect_file "$chosen/$name/CVS/Root" "$new"; done
 [[ $(tree_state "$parent/victim"; cat "$work/CVS/Root" "$work/.#.precious") == "$outside_before" ]] ||

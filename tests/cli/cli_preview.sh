@@ -76,7 +76,7 @@ done
 run_program clean "$(host_path "$tree")"
 [[ $out == *"${T}1 files deleted"* ]] || fail "clean without --cvs-backups: $out"
 run_program clean --cvs-backups "$(host_path "$tree")"
-[[ $out == *"${T}2 files deleted"$'\n'"${T}0 errors" ]] || fail "clean --cvs-backups: $out"
+[[ $out == *"${T}2 files deleted"$'\n'"${T}0 errors"$'\n' ]] || fail "clean --cvs-backups: $out"
 left=$(cd "$tree/a" && find . -mindepth 1 -maxdepth 1 -name '.#*' | LC_ALL=C sort | tr '\n' ' ')
 want="./.#dir.1.2 ./.#main.c.1 ./.#main.c.1..2 ./.#notes.txt "
 $windows || want="./.#dir.1.2 ./.#link.c.1.2 ./.#main.c ./.#main.c.1 ./.#main.c.1..2 ./.#notes.txt "

@@ -84,10 +84,10 @@ expect_own_left() {  # WHAT FOLDER CAUSE [WHERE_ITS_FILES_ARE_NOW]
   local files=${4:-$2}
   expect_status "$1" 1
   local tail
-  tail=$(tail -n 7 <<<"$out" | head -n 2)
+  tail=$(tail -n 7 <<<"${out%$'\n'}" | head -n 2)
   [[ $tail == $'\tError:\t'"$2/CVS/Repository"$'\n\tLeft until a run without errors:\t'"$2/CVS/Root" ]] ||
     fail "$1: the own Root is not left last:"$'\n'"$out"
-  [[ $out == *$'\t1 errors' ]] || fail "$1: not one error:"$'\n'"$out"
+  [[ $out == *$'\t1 errors\n' ]] || fail "$1: not one error:"$'\n'"$out"
   [[ $err == "tarnmoss-cli: $2/CVS/Repository: $3"$'\n' ]] || fail "$1: standard error '$err'"
   expect_file "$files/CVS/Root" "$old"$'\n'
   expect_file "$files/CVS/Repository" "/cvs/repo/repo"$'\n'

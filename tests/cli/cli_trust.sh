@@ -46,18 +46,18 @@ for link in a/link a/up b/up2 CVS-link; do
   grep -Fxq $'\tLink not followed:\t'"$(host_path "$wc/$link")" <<<"$out" ||
     fail "clean: no line for the link $link"$'\n'"$out"
 done
-[[ $out == *$'\t1 files deleted\n\t0 errors' ]] || fail "clean with links: $out"
+[[ $out == *$'\t1 files deleted\n\t0 errors\n' ]] || fail "clean with links: $out"
 
 run_program rebind "$(host_path "$wc")" "$new"
 if $windows; then
   # The error leaves the chosen folder's own Root for a rerun.
   expect_status "rebind with links" 1
-  [[ $out == *$'\t3 files processed\n\t0 files skipped\n\t1 errors' ]] || fail "rebind with links: $out"
+  [[ $out == *$'\t3 files processed\n\t0 files skipped\n\t1 errors\n' ]] || fail "rebind with links: $out"
   grep -Fxq $'\tError:\t'"$(host_path "$wc/d/$cvs_root")" <<<"$out" || fail "rebind with links: $out"
   expect_file "$wc/CVS/Root" "$old"$'\n'
 else
   expect_status "rebind with links" 0
-  [[ $out == *$'\t5 files processed\n\t0 files skipped\n\t0 errors' ]] || fail "rebind with links: $out"
+  [[ $out == *$'\t5 files processed\n\t0 files skipped\n\t0 errors\n' ]] || fail "rebind with links: $out"
 fi
 [[ $(tree_state "$outside") == "$before" ]] || fail "the runs changed the folder outside the tree: $(diff <(echo "$before") <(tree_state "$outside"))"
 for root in a/CVS/Root b/CVS/Root c/CVS/Root; do
@@ -96,7 +96,7 @@ if $windows; then
     run_program clean Z:
     popd >/dev/null
     expect_status "clean Z: standing in the folder" 0
-    [[ $out == *$'\t2 files deleted\n\t0 errors' ]] || fail "clean Z:: $out"
+    [[ $out == *$'\t2 files deleted\n\t0 errors\n' ]] || fail "clean Z:: $out"
     [ ! -e "$here/wc/.#.inside" ] && [ ! -e "$here/wc/sub/.#.below" ] ||
       fail "clean Z: left the folder's own temporary files"
     expect_file "$here/.#.beside" "keep me"
@@ -213,7 +213,7 @@ if ! $windows; then
   read_program_text out "$work/stdout"
   expect_status "rebind with every write failing" 1
   # Past the file-size limit a write fails as any other: each an error, the own Root left.
-  [[ $out == *$'\t0 files processed\n\t0 files skipped\n\t'"$((roots - 1)) errors" ]] ||
+  [[ $out == *$'\t0 files processed\n\t0 files skipped\n\t'"$((roots - 1)) errors"$'\n' ]] ||
     fail "rebind with every write failing: $(tail -n 3 <<<"$out")"
   check_roots "every write failing" 0
   [ "$(grep -rlx --include=Root "$old" "$many" | wc -l)" -eq "$roots" ] ||
@@ -241,7 +241,7 @@ for command in show rebind; do
   [ "$command" = rebind ] && arguments+=("$new")
   run_program "${arguments[@]}"
   expect_status "$command of an unreadable binding" 2
-  [[ $err == "The CVSROOT of this folder cannot be read:"$'\n'"$(host_path "$unreadable/$root_tail")"$'\n' ]] ||
+  [[ $err == "tarnmoss-cli: cannot read the binding in '$(host_path "$unreadable/$root_tail")'"$'\n' ]] ||
     fail "$command of an unreadable binding: standard error '$err'"
 done
 long=$work/long
@@ -279,14 +279,14 @@ if ! $windows; then
   grep -Fxq $'\tError:\t'"$shared/wc/closed" <<<"$out" || fail "no error line for the closed folder"$'\n'"$out"
   grep -Fxq $'\tError:\t'"$shared/wc/passable/CVS" <<<"$out" ||
     fail "no error line for the folder that may be passed but not listed"$'\n'"$out"
-  [[ $out == *$'\n\t0 files deleted\n\t4 errors' ]] || fail "clean of closed folders: $out"
+  [[ $out == *$'\n\t0 files deleted\n\t4 errors\n' ]] || fail "clean of closed folders: $out"
   set +e
   "${as_nobody[@]}" rebind "$shared/wc" "$new" >"$work/stdout" 2>"$work/stderr"
   status=$?
   set -e
   read_program_text out "$work/stdout"
   expect_status "rebind of a tree with closed folders" 1
-  [[ $out == *$'\n\t3 errors' ]] || fail "rebind of closed folders: $out"
+  [[ $out == *$'\n\t3 errors\n' ]] || fail "rebind of closed folders: $out"
   expect_file "$shared/wc/readonly/CVS/Root" "$new"
   expect_file "$shared/wc/passable/CVS/Root" "$old"$'\n'
 
@@ -302,7 +302,7 @@ if ! $windows; then
   set -e
   read_program_text out "$work/stdout"
   expect_status "clean deeper than the open-file limit" 1
-  [[ $out == *$'\t1 files deleted\n\t1 errors' ]] || fail "clean deeper than the open-file limit: $(tail -n 3 <<<"$out")"
+  [[ $out == *$'\t1 files deleted\n\t1 errors\n' ]] || fail "clean deeper than the open-file limit: $(tail -n 3 <<<"$out")"
 fi
 
 # --- Roots that are no files: a FIFO and a device read as nothing, and are errors -------------

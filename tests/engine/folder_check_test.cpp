@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/job_record.h"
 #include "engine/root_file.h"
@@ -160,6 +161,50 @@ TEST(NewBindingProblemTest, RefusesWhatCannotReadBack) {
     EXPECT_EQ(NewBindingProblem(c.binding).empty(), !c.refused) << c.binding.substr(0, 40);
   EXPECT_EQ(NewBindingProblem(std::string(kMaxBindingLength + 1, 'x')),
             "The new CVSROOT is longer than 65536 bytes");
+}
+
+// Forms CVS takes that are probably mistakes; a binding CVS refuses has its own message.
+TEST(NewBindingWarningsTest, NameWhatIsProbablyAMistake) {
+  const std::string password =
+      "The new CVSROOT holds a password, which would stand in the clear in every Root file it "
+      "is written to";
+  const std::string options = "CVS 1.11 ignores the method options of the new CVSROOT (";
+  const std::string later = "); CVS 1.12.7 and later read them";
+  const struct {
+    std::string binding;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {":pserver:anna@host:2401/cvs", {}},
+      {":pserver:anna:secret@host:/cvs", {password}},
+      // An empty password is no secret.
+      {":pserver:anna:@host:/cvs", {}},
+      // Refused by CVS: its message says more.
+      {":ext:anna:secret@host:/cvs", {}},
+      {"c:/cvs", {"CVS reads the new CVSROOT as the ext method to the host `c', not as a path on "
+                  "drive c:"}},
+      {"C:/cvs/", {"CVS reads the new CVSROOT as the ext method to the host `C', not as a path on "
+                   "drive C:"}},
+      {"cc:/cvs", {}},
+      {"c@h:/cvs", {}},
+      {":ext:c:/cvs", {}},
+      {":ext;CVS_RSH=ssh;;CVS_SERVER=/usr/bin/cvs:host:/cvs",
+       {options + "CVS_RSH=ssh;CVS_SERVER=/usr/bin/cvs" + later}},
+      {":pserver;CVS_RSH=ssh:anna@host:/cvs",
+       {options + "CVS_RSH=ssh" + later,
+        "CVS ignores CVS_RSH in the new CVSROOT: it takes it with the ext method only"}},
+      {":fork;CVS_SERVER=cvs;CVS_RSH=ssh:/cvs",
+       {options + "CVS_SERVER=cvs;CVS_RSH=ssh" + later,
+        "CVS ignores CVS_RSH in the new CVSROOT: it takes it with the ext method only"}},
+      {":pserver;CVS_SERVER=cvs:anna@host:/cvs",
+       {options + "CVS_SERVER=cvs" + later,
+        "CVS ignores CVS_SERVER in the new CVSROOT: it takes it with the ext and fork methods "
+        "only"}},
+      {":ext;Redirect=maybe:host:/cvs",
+       {options + "Redirect=maybe" + later,
+        "CVSROOT: unrecognized value `maybe' for `Redirect'"}},
+      {":ext;Redirect=Off:host:/cvs", {options + "Redirect=Off" + later}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NewBindingWarnings(c.binding), c.warnings) << c.binding;
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ struct PathCase {
 };
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
+#ifdef _WIN32
+constexpr bool kBackslashSeparates = true;
+#else
+constexpr bool kBackslashSeparates = false;
+#endif
+
 class RepositoryPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(RepositoryPathTest, FindsThePathPart) {
@@ -35,7 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Local", ":local:/srv/cvs", "/srv/cvs"},
         PathCase{"Fork", ":fork:/srv/cvs", "/srv/cvs"},
         PathCase{"LocalWindows", ":local:C:\\cvsroot", "C:\\cvsroot"},
-        PathCase{"Plain", "/srv/cvs  \r\n", "/srv/cvs"},
+        // Only the line end goes: CVS keeps blanks in a path.
+        PathCase{"Plain", "/srv/cvs  \n", "/srv/cvs  "},
+        // CVS cuts the root at its first '/': '@' and ':' stand freely in the path.
+        PathCase{"AtInThePath", ":ext:host:/cvs/a@b/c", "/cvs/a@b/c"},
+        PathCase{"AtEndsThePath", ":ext:host:/cvs/a@b", "/cvs/a@b"},
+        PathCase{"DriveAfterTheHost", ":pserver:u@h:c:/cvs", "c:/cvs"},
+        // A backslash separates on Windows only.
+        PathCase{"TrailingBackslash", ":local:C:\\cvsroot\\",
+                 kBackslashSeparates ? "C:\\cvsroot" : "C:\\cvsroot\\"},
         PathCase{"PlainWindows", "D:\\repos\\main", "D:\\repos\\main"},
         PathCase{"NoPath", ":pserver:anna@host", ""}, PathCase{"Empty", "", ""}),
     testing::CaseName());

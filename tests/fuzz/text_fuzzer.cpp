@@ -1,4 +1,5 @@
-// Checks the first-line decoder and the trim against what a text-mode read can give.
+// Checks the first-line decoder and the trim against what a text-mode read can give, and that
+// every binding such a read gives is read as a CVSROOT and spelt back byte for byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cvsroot.h"
 #include "engine/text.h"
 
 namespace {
@@ -52,6 +54,17 @@ void CheckTrim(const std::string& text) {
   Require(tarnmoss::TrimTrailingSpace(trimmed) == trimmed);
 }
 
+// Whatever a Root file holds, its fields give it back, and its directory lies within its path.
+void CheckCvsroot(const std::string& binding) {
+  for (const tarnmoss::PathRules rules :
+       {tarnmoss::PathRules::kPosix, tarnmoss::PathRules::kWindows}) {
+    const tarnmoss::Cvsroot root = tarnmoss::ReadCvsroot(binding, rules);
+    Require(tarnmoss::CvsrootText(root) == binding);
+    const std::string directory = tarnmoss::RepositoryDirectory(root, rules);
+    Require(root.path.compare(0, directory.size(), directory) == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckDecodedLine(raw, line);
   CheckTrim(line);
   CheckTrim(std::string(raw));
+  CheckCvsroot(line);
 
   // What the rewrite writes reads back as its first line when it holds no byte a read treats
   // specially.

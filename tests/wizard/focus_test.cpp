@@ -23,7 +23,7 @@ using tarnmoss::testing::TempTree;
 
 // A working copy to rebind, or a plain folder to clean, chosen on the first step.
 void ChooseCopy(const DialogDriver& driver, const TempTree& tree) {
-  tree.MakeCvsFolder("copy", "binding\n");
+  tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\n");
   SetText(driver.Control(kFolderBox), tree.Path("copy"));
 }
 

@@ -310,5 +310,61 @@ TEST(NavigationTest, ABindingLongerThanAnyReadIsRefusedAndKeepsTheStep) {
   EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"), ":pserver:jo@old:/cvs\n");
 }
 
+struct CvsRefusal {
+  const char* name;
+  std::string typed;
+  std::string message;
+  int answer;
+};
+
+// A binding CVS would refuse gets a question quoting CVS: No keeps the step with the focus in
+// the box and its text selected, Yes writes the binding exactly as typed.
+TEST(NavigationTest, ABindingCvsWouldRefuseIsWrittenOnlyWhenTheUserSaysSo) {
+  const std::string unknownMethod = "Unknown method (`psever') in CVSROOT.";
+  const std::vector<CvsRefusal> cases = {
+      {"unknown method, No", ":psever:jo@new:/cvs", unknownMethod, IDNO},
+      {"unknown method, Yes", ":psever:jo@new:/cvs", unknownMethod, IDYES},
+      {"empty, Yes", "",
+       "CVSROOT must be an absolute pathname (not `') when using local access method.", IDYES},
+  };
+  for (const CvsRefusal& refusal : cases) {
+    SCOPED_TRACE(refusal.name);
+    TempTree tree;
+    CWizardDlg dialog;
+    DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+      ReachPrepareStep(driver, tree, ":pserver:jo@old:/cvs\n");
+      HWND newBox = driver.Control(kNewBindingBox);
+      SetText(newBox, refusal.typed);
+      driver.Click(IDC_NEXT);
+      const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text, "CVS cannot use the new CVSROOT:\n" + refusal.message +
+                               "\n\nWrite it into the Root files all the same?");
+      EXPECT_EQ(box->caption, "Warning");
+      EXPECT_EQ(box->icon, LoadIconA(nullptr, IDI_EXCLAMATION));
+      EXPECT_EQ(box->buttons, (std::vector<int>{IDYES, IDNO}));
+      EXPECT_EQ(GetWindow(box->window, GW_OWNER), driver.dialog());
+      box->Press(refusal.answer);
+      ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+      if (refusal.answer == IDYES) {
+        ASSERT_TRUE(WaitForRunEnd(driver));
+        return;
+      }
+      EXPECT_TRUE(WaitUntil([&] { return driver.Focus() == newBox; }))
+          << "the focus is on control " << GetDlgCtrlID(driver.Focus());
+      ASSERT_TRUE(driver.Sync());
+      DWORD start = 0, end = 0;
+      SendMessageA(newBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(newBox)));
+      EXPECT_EQ(Text(newBox), refusal.typed);
+      EXPECT_EQ(LogBox(driver), nullptr);
+    });
+    EXPECT_EQ(tree.ReadBytes("copy/CVS/Root"),
+              refusal.answer == IDYES ? refusal.typed : ":pserver:jo@old:/cvs\n");
+  }
+}
+
 }  // namespace
 }  // namespace wizard_test

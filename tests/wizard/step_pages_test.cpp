@@ -192,7 +192,7 @@ DestroyRecorder* DestroyRecorder::active_ = nullptr;
 TEST(StepPagesTest, PageControlsGoInTheOrderOfThePageList) {
   TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
-  tree.MakeCvsFolder("copy", "binding\n");
+  tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\n");
   CWizardDlg dialog;
   const DWORD uiThread = GetCurrentThreadId();
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
