@@ -4,6 +4,7 @@
 // the system's own bytes on POSIX. Nothing here interprets file contents.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,9 @@ enum class EntryKind : unsigned char {
   kFile,  // anything that is not a folder: a link to a file counts as a file
   kFolder,
   kFolderLink,  // a symbolic link, junction or other reparse point that leads to a folder
+  // The listing gave no kind and the system could not tell it either (POSIX: the entry's stat
+  // failed, as in a folder that may be listed but not passed through): it may be a folder.
+  kUnknown,
 };
 
 struct DirEntry {
@@ -43,6 +47,7 @@ class Folder {
   Folder& operator=(const Folder&) = delete;
 
   // The folder at a path as the user gave it; links on the way are followed, as they chose it.
+  // A path of any length: on POSIX one longer than the system takes is opened a name at a time.
   static Folder Open(const std::string& path);
   // A subfolder by the name a listing gave, never through a link, and never where another file
   // system or a bind mount is mounted (the folder stays closed and IsOtherMount says so). A
@@ -61,8 +66,9 @@ class Folder {
   bool List(std::vector<DirEntry>& entries) const;
   // True when an entry of exactly that name exists, whatever it is.
   bool Has(const std::string& name) const;
-  // True when the name is a plain file itself, not a link or anything else.
-  bool IsRegularFile(const std::string& name) const;
+  // True when the name is a plain file itself, not a link or anything else; nothing when the
+  // system cannot tell.
+  std::optional<bool> IsRegularFile(const std::string& name) const;
   bool RemoveFile(const std::string& name) const;
   // Writes the bytes into a new file beside the named one and moves it over it, so that the
   // name holds the old content or the new one whatever happens; a link is replaced, not written
@@ -115,9 +121,20 @@ class File {
   bool missing_ = false;
 };
 
+#ifndef _WIN32
+// For tests alone: from now on listings give no entry kinds, as XFS without ftype, NFS without
+// READDIRPLUS and some FUSE file systems give none, so that each entry's kind is learned by a
+// stat of its own.
+void ListWithoutKindsForTests(bool withoutKinds);
+#endif
+
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.
 void RaiseOpenFileLimit();
 // How many files the process may hold open; a system without such a limit gives SIZE_MAX.
 std::size_t OpenFileLimit();
+// Grows the process's table of open files to hold this many, within the limit, before other
+// threads share it: Linux grows a shared table by waiting for every processor each time it
+// doubles, which costs more than a walk of a warm tree.
+void MakeRoomForOpenFiles(std::size_t count);
 
 }  // namespace tarnmoss::fs

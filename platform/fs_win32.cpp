@@ -276,11 +276,11 @@ bool Folder::Has(const std::string& name) const {
          GetFileAttributesW(ChildPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool Folder::IsRegularFile(const std::string& name) const {
-  if (handle_ == nullptr) return false;
+std::optional<bool> Folder::IsRegularFile(const std::string& name) const {
+  if (handle_ == nullptr) return std::nullopt;
   const DWORD attributes = GetFileAttributesW(ChildPath(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes &
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return (attributes &
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
@@ -366,5 +366,7 @@ long long File::Read(char* buffer, std::size_t size) {
 void RaiseOpenFileLimit() {}
 
 std::size_t OpenFileLimit() { return SIZE_MAX; }
+
+void MakeRoomForOpenFiles(std::size_t /*count*/) {}
 
 }  // namespace tarnmoss::fs
