@@ -5,8 +5,8 @@
 # cost nothing): in each round the commands of an operation take turns, and each ratio is the
 # median of the rounds' ratios, so that a drift of the machine's speed hits both sides of it.
 # Then tarnmoss-cli's peak memory on two tree sizes, and with threads over without, and the
-# walk through a chain of 19,000 folders with threads against --jobs 1. Every log goes to
-# /dev/null. Prints each ratio with its limit; exits 1 when one fails.
+# walk through a chain of 19,000 folders and through wide folders with threads against --jobs 1.
+# Every log goes to /dev/null. Prints each ratio with its limit; exits 1 when one fails.
 # Usage: bench/run.sh    (LEAVES=25: 400 x 25 leaf folders, about 115,000 entries;
 #                         RUNS=5: rounds, each command timed once in each;
 #                         TMPDIR=/dev/shm: the tree in memory, without the disk's writeback,
@@ -161,6 +161,39 @@ show_times "tarnmoss-cli survey" chain_survey_default
 show_times "tarnmoss-cli survey --jobs 16" chain_survey_16
 show_times "tarnmoss-cli survey --jobs 1" chain_survey_1
 
+# Width: one folder of 40,000 empty subfolders, where every listing is quick and threads have
+# the most to hand over, and one of 200,000, whose peak memory with threads must be the walk
+# alone's: the work ahead is given a few subfolders at a time.
+wide=$work/wide
+wider=$work/wider
+python3 -c '
+import os, sys
+for folder, count in ((sys.argv[1], 40000), (sys.argv[2], 200000)):
+    os.mkdir(folder)
+    for i in range(count):
+        os.mkdir(os.path.join(folder, "s%d" % i))
+' "$wide" "$wider"
+wide_turn() {
+  case $1 in
+    256) timed wide_dry_256 "$cli" clean --dry-run --jobs 256 "$wide" ;;
+    1) timed wide_dry_1 "$cli" clean --dry-run --jobs 1 "$wide" ;;
+  esac
+}
+wider_turn() { timed "wider_dry_$1" "$cli" clean --dry-run --jobs "$1" "$wider"; }
+# shellcheck disable=SC2034  # filled and read through namerefs
+{
+  wide_dry_256=() wide_dry_1=() wide_dry_256_kib=() wide_dry_1_kib=()
+  wider_dry_16=() wider_dry_1=() wider_dry_16_kib=() wider_dry_1_kib=()
+}
+rounds "$runs" wide_turn 256 1
+rounds "$runs" wider_turn 16 1
+echo
+echo "A folder of 40,000 subfolders, and one of 200,000, medians of $runs runs each:"
+show_times "tarnmoss-cli clean --dry-run --jobs 256" wide_dry_256
+show_times "tarnmoss-cli clean --dry-run --jobs 1" wide_dry_1
+printf '  200,000 subfolders, peak KiB: --jobs 16 %s, --jobs 1 %s\n' \
+  "$(median "${wider_dry_16_kib[@]}")" "$(median "${wider_dry_1_kib[@]}")"
+
 # Judges the median peak of one list over that of another.
 judge_peaks() {  # WHAT LIMIT NUMERATORS DENOMINATORS
   local -n numerator=$3 denominator=$4
@@ -186,6 +219,8 @@ judge_rounds "chain: clean --dry-run over --jobs 1" "<=" 1.20 chain_dry_default 
 judge_rounds "chain: --jobs 16 clean --dry-run over 1" "<=" 1.20 chain_dry_16 chain_dry_1
 judge_rounds "chain: survey over --jobs 1" "<=" 1.20 chain_survey_default chain_survey_1
 judge_rounds "chain: --jobs 16 survey over --jobs 1" "<=" 1.20 chain_survey_16 chain_survey_1
+judge_rounds "wide: --jobs 256 clean --dry-run over 1" "<=" 1.20 wide_dry_256 wide_dry_1
+judge_peaks "wide: --jobs 16 peak memory over --jobs 1" 1.25 wider_dry_16_kib wider_dry_1_kib
 judge "clean: peak MiB, chain of 19,000 folders" \
   "$(awk -v k="${chain_clean_kib[0]}" 'BEGIN { print k / 1024 }')" "<" 64
 conclude

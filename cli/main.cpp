@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,9 +107,9 @@ int RunJob(const Command& command) {
   job.dryRun = command.dryRun;
   job.cvsBackups = command.cvsBackups;
   if (command.walkThreads) {
-    // Threads asked for work whatever the file system's pace.
+    // Threads asked for work whatever the file system's pace, while they pay.
     job.walkThreads = *command.walkThreads;
-    job.slowRequest = std::chrono::nanoseconds(0);
+    job.slowRequest = kEveryRequestSlow;
   }
   if (command.kind == CommandKind::kRebind &&
       (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
@@ -155,10 +156,26 @@ int RunCommandLine(const std::vector<std::string>& args) {
   }
 }
 
+// A run that ended on an exception (no memory left): the log of what it did, which the walk has
+// written out, goes first, then the reason; the exit status says that the run failed.
+int EndedUnexpectedly(const std::string& reason) {
+  FinishStdout();
+  WriteOwnText(stderr, "tarnmoss-cli: the run ended on an unexpected error" +
+                           (reason.empty() ? std::string(".") : ": " + reason) + "\n");
+  return kExitRunErrors;
+}
+
 int Main(const std::vector<std::string>& args) {
   fs::RaiseOpenFileLimit();
   PrepareStdout();
-  const int status = RunCommandLine(args);
+  int status;
+  try {
+    status = RunCommandLine(args);
+  } catch (const std::exception& error) {
+    return EndedUnexpectedly(error.what());
+  } catch (...) {
+    return EndedUnexpectedly({});
+  }
   // Output lost on the way counts as an error of the run.
   if (!FinishStdout() && status == 0) return 1;
   return status;

@@ -21,6 +21,9 @@ constexpr int kDefaultWalkThreads = 16;
 // A listing from a warm cache takes 5 to 50 microseconds on a busy machine; one from a cold disk
 // 100 and more, from a share thousands.
 constexpr std::chrono::microseconds kDefaultSlowRequest{75};
+// Threads asked for by number: every request counts as slow, so that they work whatever the
+// file system's pace, and rest only while they make the walk no faster than it is alone.
+constexpr std::chrono::nanoseconds kEveryRequestSlow{1};
 
 struct JobRecord {
   // The names CVS gives its administrative folder and the binding file in it. Compared with
@@ -65,8 +68,9 @@ struct JobRecord {
   // Threads that make the walk's requests to the file system, its own included: 1 walks
   // with none beside it.
   int walkThreads = kDefaultWalkThreads;
-  // The walk hands its requests to those threads while most take this long or longer: on a
-  // warm cache a hand-over costs more than the request itself. With 0, always.
+  // The walk hands its requests to those threads while most take this long or longer (on a
+  // warm cache a hand-over costs more than the request itself) and they pay. With 0, always,
+  // whatever they gain.
   std::chrono::nanoseconds slowRequest = kDefaultSlowRequest;
   // Set by a front end while what the walk makes would only wait for it (the log box behind):
   // the walk's threads then rest.

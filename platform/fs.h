@@ -40,6 +40,9 @@ enum class EntryKind : unsigned char {
   kFile,  // anything that is not a folder: a link to a file counts as a file
   kFolder,
   kFolderLink,  // a symbolic link, junction, mount point or other name for a folder elsewhere
+  // The listing gave no kind and the system could not tell it either (POSIX: the entry's stat
+  // failed, as in a folder that may be listed but not passed through): it may be a folder.
+  kUnknown,
 };
 
 struct DirEntry {
@@ -63,6 +66,7 @@ class Folder {
 
   // The folder at a path as the user gave it, taken as the system takes it (on Windows "C:" is
   // drive C's current folder, "C:\" its root); links on the way are followed, as they chose it.
+  // A path of any length: on POSIX one longer than the system takes is opened a name at a time.
   static Folder Open(const std::string& path);
   // A subfolder by the name a listing gave, never through a link, and never where another file
   // system or a bind mount is mounted (the folder stays closed and IsOtherMount says so). A
@@ -81,8 +85,9 @@ class Folder {
   bool List(std::vector<DirEntry>& entries) const;
   // True when an entry of exactly that name exists, whatever it is.
   bool Has(const std::string& name) const;
-  // True when the name is a plain file itself, not a link or anything else.
-  bool IsRegularFile(const std::string& name) const;
+  // True when the name is a plain file itself, not a link or anything else; nothing when the
+  // system cannot tell.
+  std::optional<bool> IsRegularFile(const std::string& name) const;
   // False with the cause when the file could not be removed. On Windows a file that another
   // program holds is tried again for about a second, unless a stop is asked.
   bool RemoveFile(const std::string& name, Cause& why, const StopSignal* stop = nullptr) const;
@@ -193,9 +198,20 @@ std::string NewCopyName(const std::string& name);
 // when it is not.
 std::string NewCopyTag(const std::string& entry, const std::string& name);
 
+#ifndef _WIN32
+// For tests alone: from now on listings give no entry kinds, as XFS without ftype, NFS without
+// READDIRPLUS and some FUSE file systems give none, so that each entry's kind is learned by a
+// stat of its own.
+void ListWithoutKindsForTests(bool withoutKinds);
+#endif
+
 // Raises the limit of open files as far as the system allows: a deep walk holds one per level.
 void RaiseOpenFileLimit();
 // How many files the process may hold open; a system without such a limit gives SIZE_MAX.
 std::size_t OpenFileLimit();
+// Grows the process's table of open files to hold this many, within the limit, before other
+// threads share it: Linux grows a shared table by waiting for every processor each time it
+// doubles, which costs more than a walk of a warm tree.
+void MakeRoomForOpenFiles(std::size_t count);
 
 }  // namespace tarnmoss::fs

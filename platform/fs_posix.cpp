@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -32,10 +34,17 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
 };
+
+// Set by tests alone (ListWithoutKindsForTests).
+std::atomic<bool> listingsWithoutKinds{false};
 
 bool IsFolderBehindLink(int folder, const char* name) {
   struct stat info;
@@ -54,7 +63,7 @@ EntryKind KindOf(int folder, const char* name, unsigned char type) {
       return EntryKind::kFile;
   }
   struct stat info;
-  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kFile;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kUnknown;
   if (S_ISDIR(info.st_mode)) return EntryKind::kFolder;
   if (S_ISLNK(info.st_mode) && IsFolderBehindLink(folder, name))
     return EntryKind::kFolderLink;
@@ -72,6 +81,22 @@ int OpenListableOrPassable(Open open) {
 int OpenFolderAt(int at, const char* name, int extraFlags) {
   return OpenListableOrPassable(
       [&](int mode) { return openat(at, name, mode | O_DIRECTORY | O_CLOEXEC | extraFlags); });
+}
+
+// A path longer than the system takes whole, looked up one name at a time as the system looks
+// up a shorter one: each relative to the folder before it, links followed, ".." its parent.
+int OpenFolderByNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (names.empty()) return -1;
+  Descriptor at(path[0] == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+  for (std::size_t i = 0; at.get() != -1 && i + 1 < names.size(); ++i)
+    at.reset(openat(at.get(), names[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return at.get() == -1 ? -1 : OpenFolderAt(at.get(), names.back().c_str(), 0);
 }
 
 // openat2 with RESOLVE_NO_XDEV, which refuses (EXDEV) to cross any mount, bind mounts included;
@@ -160,6 +185,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 Folder Folder::Open(const std::string& path) {
   Folder folder;
   folder.fd_ = OpenFolderAt(AT_FDCWD, path.c_str(), 0);
+  if (folder.fd_ < 0 && errno == ENAMETOOLONG) folder.fd_ = OpenFolderByNames(path);
   if (folder.fd_ < 0) folder.failure_ = LastSystemError();
   return folder;
 }
@@ -200,7 +226,9 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      entries.push_back({name, KindOf(fd_, name, entry->d_type)});
+      const unsigned char type =
+          listingsWithoutKinds.load(std::memory_order_relaxed) ? DT_UNKNOWN : entry->d_type;
+      entries.push_back({name, KindOf(fd_, name, type)});
     }
   }
 }
@@ -210,10 +238,10 @@ bool Folder::Has(const std::string& name) const {
   return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool Folder::IsRegularFile(const std::string& name) const {
+std::optional<bool> Folder::IsRegularFile(const std::string& name) const {
   struct stat info;
-  return fd_ >= 0 && fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(info.st_mode);
+  if (fd_ < 0 || fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return S_ISREG(info.st_mode);
 }
 
 bool Folder::RemoveFile(const std::string& name, Cause& why, const StopSignal* /*stop*/) const {
@@ -316,6 +344,19 @@ std::size_t OpenFileLimit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+void MakeRoomForOpenFiles(std::size_t count) {
+  const std::size_t room = std::min(count, OpenFileLimit());
+  if (room == 0 || room > static_cast<std::size_t>(INT32_MAX)) return;
+  const auto highest = static_cast<int>(room - 1);
+  // The lowest free descriptor at or above the highest: the table grows to hold it.
+  const int placeholder = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, highest);
+  if (placeholder >= 0) ::close(placeholder);
+}
+
+void ListWithoutKindsForTests(bool withoutKinds) {
+  listingsWithoutKinds.store(withoutKinds, std::memory_order_relaxed);
 }
 
 void RaiseOpenFileLimit() {

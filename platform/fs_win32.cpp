@@ -254,13 +254,12 @@ bool Folder::Has(const std::string& name) const {
          GetFileAttributesW(ChildPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool Folder::IsRegularFile(const std::string& name) const {
-  if (handle_ == nullptr) return false;
+std::optional<bool> Folder::IsRegularFile(const std::string& name) const {
+  if (handle_ == nullptr) return std::nullopt;
   const std::wstring path = ChildPath(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
-    return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return false;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsLinkAt(path);
 }
 
@@ -412,5 +411,7 @@ std::string Describe(const Cause& cause) {
 void RaiseOpenFileLimit() {}
 
 std::size_t OpenFileLimit() { return SIZE_MAX; }
+
+void MakeRoomForOpenFiles(std::size_t /*count*/) {}
 
 }  // namespace tarnmoss::fs

@@ -85,8 +85,8 @@ class ErrandPool {
   ErrandPool(const ErrandPool&) = delete;
   ErrandPool& operator=(const ErrandPool&) = delete;
 
-  // The walk's thread. Starts the threads on the first call; false when none would start, and
-  // the walk then works alone.
+  // The walk's thread, or a thread of the pool. Starts the threads on the walk's first call;
+  // false when none would start, and the walk then works alone.
   bool Start();
   // Any thread: threads were asked for, and none was refused yet on the first start.
   bool MayHaveThreads() const { return bounds_.threads > 0 && !refused_.load(); }
@@ -103,11 +103,16 @@ class ErrandPool {
   // Any thread: folders' listings, done in the walk's order of their places: the walk needs the
   // earliest first, and those far ahead would hold the work ahead while it waits.
   void GiveListings(Errands& errands);
+  // Any thread: listings given and not yet begun.
+  std::size_t ListingsWaiting() const { return listingsWaiting_.load(std::memory_order_relaxed); }
   // The walk's thread: returns once the errand is done, doing it here when no thread has begun
   // it; what it threw is thrown here.
   void Await(Errand& errand);
   // The walk's thread: returns once no thread runs an errand.
   void AwaitIdle();
+  // The walk's thread, once it is ending on a failure: true once the errand is done, when a
+  // thread had begun it; false, and it is never done, when none had. What it threw is thrown.
+  bool AwaitIfBegun(Errand& errand);
 
   // Counts a folder held open for the work ahead from its open until it is closed; a listing
   // done ahead is also counted against the listings ahead until the walk takes it.
@@ -128,7 +133,11 @@ class ErrandPool {
   };
 
  private:
+  // Starts a thread, counted in starting_ by the caller; false when the system refuses it.
+  bool StartOne();
   void Serve();
+  // What the work ahead may hold open at once.
+  std::size_t FilesAheadAtMost() const;
   // Under the lock: the next errand a thread may begin, or null.
   std::shared_ptr<Errand> NextForThread();
   void Run(Errand& errand, std::unique_lock<std::mutex>& lock);
@@ -141,9 +150,14 @@ class ErrandPool {
   const Bounds bounds_;
   const ThreadStarter start_;
   std::atomic<bool> refused_{false};
+  std::atomic<bool> started_{false};
   std::atomic<std::size_t> foldersHeld_{0};
   std::atomic<std::size_t> listedAhead_{0};
   std::atomic<std::size_t> running_{0};
+  std::atomic<std::size_t> listingsWaiting_{0};
+  std::atomic<std::size_t> stepsWaiting_{0};
+  // A thread found work it could not begin for the bounds: a count going down wakes one.
+  std::atomic<bool> heldBack_{false};
 
   // Guards what follows.
   std::mutex mutex_;
@@ -155,8 +169,15 @@ class ErrandPool {
   std::uint64_t listingsGiven_ = 0;
   std::size_t listingsRunning_ = 0;
   std::size_t idle_ = 0;
+  // Threads looking for work a while before they sleep.
+  std::size_t looking_ = 0;
   bool awaiting_ = false;
   bool closing_ = false;
+  std::size_t threadCount_ = 0;
+  std::size_t starting_ = 0;
+  bool noMoreThreads_ = false;
+  // Guards the list of threads, which the walk and the threads add to.
+  std::mutex startMutex_;
   std::vector<std::thread> threads_;
 };
 

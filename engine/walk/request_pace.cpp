@@ -28,7 +28,11 @@ RequestPace::RequestPace(std::chrono::nanoseconds slowRequest)
 
 void RequestPace::AddOwn(std::chrono::nanoseconds took) {
   if (!Slow()) {
-    ownMean_ = ownSamples_ == 0 ? took : (ownMean_ * 7 + took) / 8;
+    // Quick to forget the first requests, which are often slower (a large first folder, what
+    // the system loads for the rest), slow to forget later ones.
+    ownMean_ = ownSamples_ == 0            ? took
+               : ownSamples_ < kOwnSamples ? (ownMean_ + took) / 2
+                                           : (ownMean_ * 7 + took) / 8;
     ++ownSamples_;
   }
   Count(took);
@@ -51,10 +55,13 @@ void RequestPace::Count(std::chrono::nanoseconds took) {
     TurnSlow(false);
     return;
   }
-  if (++taken_ < kWindow) return;
+  // Judged as soon as the window has taken longer than the gain allows, so that threads that
+  // cost much (many of them on a warm cache) cost it for a few requests only.
   const std::chrono::duration<double> window = Clock::now() - windowStart_;
   const std::chrono::duration<double> alone = ownMean_ * static_cast<double>(kWindow);
-  if (window.count() * kGain > alone.count()) {
+  const bool over = window.count() * kGain > alone.count();
+  if (++taken_ < kWindow && !over) return;
+  if (over) {
     TurnSlow(false);
     resting_ = rest_;
     rest_ *= 2;

@@ -21,6 +21,8 @@ class RequestPace {
   void AddTaken(std::chrono::nanoseconds took);
   // Read by any thread.
   bool Slow() const { return slow_.load(std::memory_order_relaxed); }
+  // The walk's thread: the threads were found not to pay, and rest.
+  bool Resting() const { return resting_ > 0; }
 
  private:
   using Clock = std::chrono::steady_clock;

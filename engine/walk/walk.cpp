@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,12 +25,22 @@ constexpr std::size_t kAheadPerThread = 4;
 // Files the walk keeps for itself beyond the folders it holds: the standard streams, the chosen
 // folder, and what its own step opens at once.
 constexpr std::size_t kFilesKeptByWalk = 16;
+// Subfolders of one folder given to be listed ahead and not yet entered: enough to keep every
+// thread busy with the walk's next, few enough that the work ahead holds memory in the tree's
+// depth, not its width.
+constexpr std::size_t kGivenAtOnce = 64;
 // What one errand may hold open at once: a folder, a CVS folder in it, a file and its new copy.
 constexpr std::size_t kFilesPerErrand = 4;
 
 bool EndsWithEntryName(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          SameEntryName(std::string_view(text).substr(text.size() - tail.size()), tail);
+}
+
+bool HoldsUnknownKinds(const std::vector<fs::DirEntry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [](const fs::DirEntry& entry) {
+    return entry.kind == fs::EntryKind::kUnknown;
+  });
 }
 
 bool IsDigits(std::string_view text) {
@@ -68,12 +79,18 @@ struct FolderNode : std::enable_shared_from_this<FolderNode> {
   ErrandPool::FolderHold hold;
   bool listed = false;
   std::vector<fs::DirEntry> entries;
-  // By entry index, the subfolders given to be listed ahead.
-  std::vector<std::shared_ptr<FolderNode>> subfolders;
+  // The subfolders given to be listed ahead and not yet entered, in the order of their entries,
+  // and the entry from which more may be given: a wide folder gives a few at a time.
+  std::vector<std::shared_ptr<FolderNode>> given;
+  std::size_t nextGiven = 0;
+  std::size_t givenUpTo = 0;
   bool listingsGiven = false;
+  // Its entry in its parent's listing.
+  std::size_t index = 0;
   std::shared_ptr<Errand> listing;
 
   const fs::Folder& folder() const { return borrowed != nullptr ? *borrowed : owned; }
+  std::size_t GivenAhead() const { return given.size() - nextGiven; }
 };
 
 // One folder of the walk, held open while its entries are worked through. Its path is the
@@ -98,26 +115,44 @@ class Walk {
   Walk(JobRecord& job, ProgressLog& log, EventPump& pump, const WalkSteps& steps,
        const ThreadStarter& startThread);
 
+  // What a step or the walk throws ends the walk: the lines of every step that ran before it
+  // in the walk's order, and then those of every step that ran after it, reach the log first.
   void Run(const fs::Folder& top, std::string path);
 
  private:
+  void WalkFrom(const fs::Folder& top, std::string path);
+  // Once the walk failed: the lines of the steps pending that ran, each once it has ended; those
+  // not begun are dropped. The walk's own lines go with them: they tell of no change.
+  void HandOnWhatRan();
   // Any thread.
   bool IsAdminFolder(const fs::DirEntry& entry) const {
     return steps_.cvsFolder && SameEntryName(entry.name, job_.adminFolderName);
+  }
+  // A folder the walk enters, which the threads may list ahead of it.
+  bool IsGivenAhead(const fs::DirEntry& entry) const {
+    return entry.kind == fs::EntryKind::kFolder && !IsAdminFolder(entry);
   }
   Step StepFor(const fs::DirEntry& entry, const std::string& folderPath) const;
   void DoStep(Step step, ProgressLog& log, const fs::Folder& folder, const std::string& name,
               const std::string& path, bool inChosenFolder) const;
   // Work goes to the threads only while that pays, while the files they may hold open leave
   // the walk the ones it needs, and while the front end can take what they make.
-  bool WorkAheadPays() const {
-    return pool_.MayHaveThreads() && pace_.Slow() && pool_.HasRoom() &&
+  bool WorkAheadPays() const { return pace_.Slow() && WorkAheadMayGoOn(); }
+  // A folder whose subfolders went to the threads gives them the rest a few at a time, as it
+  // would have given them all at once, unless the threads were found not to pay: a cold disk's
+  // requests turn quick and slow again as its caches fill.
+  bool WorkAheadMayGoOn() const {
+    return pool_.MayHaveThreads() && !pace_.Resting() && pool_.HasRoom() &&
            !job_.holdWorkAhead.load(std::memory_order_relaxed);
   }
   // The node's own listing: run by a thread ahead of the walk, or by the walk.
   void ListFolder(FolderNode& node, bool ahead);
-  // The node's owner: gives the threads the listings of its subfolders from the entry on.
-  void GiveListings(FolderNode& node, std::size_t from);
+  // The node's owner: gives the threads the listings of its subfolders from the entry on, as many
+  // as the bound allows, the first left out when the walk enters it next: nothing is done ahead
+  // of a walk that needs it at once, as in a chain of folders each holding one.
+  void GiveListings(FolderNode& node, std::size_t from, bool walkEntersNext);
+  // More of the node's subfolders, as far as the bound allows.
+  void GiveMoreListings(FolderNode& node);
   static std::shared_ptr<FolderNode> MakeChild(FolderNode& parent, std::size_t index);
 
   // The walk's thread only.
@@ -173,6 +208,7 @@ Walk::Walk(JobRecord& job, ProgressLog& log, EventPump& pump, const WalkSteps& s
 Step Walk::StepFor(const fs::DirEntry& entry, const std::string& folderPath) const {
   switch (entry.kind) {
     case fs::EntryKind::kFolderLink:
+    case fs::EntryKind::kUnknown:
       return Step::kNone;
     case fs::EntryKind::kFolder:
       return IsAdminFolder(entry) ? Step::kCvsFolder : Step::kNone;
@@ -203,10 +239,16 @@ void Walk::DoStep(Step step, ProgressLog& log, const fs::Folder& folder, const s
     case Step::kRootFile:
       steps_.rootFile(log, folder, name, path);
       break;
-    case Step::kBackupIfRegular:
-      if (!folder.IsRegularFile(name)) break;
-      steps_.tempFile(log, folder, name, path);
+    case Step::kBackupIfRegular: {
+      // One that cannot be told from a link or a folder is an error, as a ".#." file that
+      // cannot be deleted is.
+      const std::optional<bool> regular = folder.IsRegularFile(name);
+      if (!regular)
+        Report(job_, log, Verdict::kError, path);
+      else if (*regular)
+        steps_.tempFile(log, folder, name, path);
       break;
+    }
     case Step::kTempFile:
       steps_.tempFile(log, folder, name, path);
       break;
@@ -228,24 +270,40 @@ void Walk::ListFolder(FolderNode& node, bool ahead) {
   }
   // The entries are read at once, so that only the folder's handle stays open below it.
   node.listed = node.folder().List(node.entries);
-  if (node.listed && WorkAheadPays()) GiveListings(node, 0);
+  // An entry whose kind the system could not tell ahead is asked about again in the walk's
+  // turn, with the folder's listing, as a listing that failed ahead is.
+  if (ahead && node.listed && HoldsUnknownKinds(node.entries)) {
+    node.listed = false;
+    node.entries.clear();
+  }
+  if (node.listed && WorkAheadPays()) GiveListings(node, 0, !ahead);
 }
 
 std::shared_ptr<FolderNode> Walk::MakeChild(FolderNode& parent, std::size_t index) {
   auto child = std::make_shared<FolderNode>();
   child->parent = parent.shared_from_this();
   child->name = &parent.entries[index].name;
+  child->index = index;
   child->place = parent.place.Below(index);
   return child;
 }
 
-void Walk::GiveListings(FolderNode& node, std::size_t from) {
+void Walk::GiveListings(FolderNode& node, std::size_t from, bool walkEntersNext) {
   node.listingsGiven = true;
-  node.subfolders.resize(node.entries.size());
+  node.givenUpTo = from;
+  if (walkEntersNext) {
+    while (node.givenUpTo < node.entries.size() && !IsGivenAhead(node.entries[node.givenUpTo]))
+      ++node.givenUpTo;
+    if (node.givenUpTo < node.entries.size()) ++node.givenUpTo;
+  }
+  GiveMoreListings(node);
+}
+
+void Walk::GiveMoreListings(FolderNode& node) {
   Errands errands;
-  for (std::size_t index = from; index < node.entries.size(); ++index) {
-    const fs::DirEntry& entry = node.entries[index];
-    if (entry.kind != fs::EntryKind::kFolder || IsAdminFolder(entry)) continue;
+  while (node.givenUpTo < node.entries.size() && node.GivenAhead() < kGivenAtOnce) {
+    const std::size_t index = node.givenUpTo++;
+    if (!IsGivenAhead(node.entries[index])) continue;
     std::shared_ptr<FolderNode> child = MakeChild(node, index);
     // Not held by its own listing: a folder dropped with its parent is not listed.
     child->listing = std::make_shared<Errand>(
@@ -255,9 +313,11 @@ void Walk::GiveListings(FolderNode& node, std::size_t from) {
         },
         child->place);
     errands.push_back(child->listing);
-    node.subfolders[index] = std::move(child);
+    node.given.push_back(std::move(child));
   }
-  if (!errands.empty()) pool_.GiveListings(errands);
+  // The threads start with the first work there is for them: none where the walk needs each
+  // listing at once. Those the system refuses leave the walk to list them in its turn.
+  if (!errands.empty() && pool_.Start()) pool_.GiveListings(errands);
 }
 
 template <typename Request>
@@ -294,7 +354,7 @@ void Walk::TakeStep(const std::shared_ptr<FolderNode>& node, std::size_t index, 
         DoStep(step, *lines, node->folder(), name, path, false);
       });
   Errands given{pending->errand};
-  pool_.GiveSteps(given);
+  if (pool_.Start()) pool_.GiveSteps(given);
   pending_.push_back(std::move(pending));
   // The work ahead stays bounded: past it, the walk waits for the oldest step.
   if (pending_.size() > aheadLimit_) HandOnFirst();
@@ -311,7 +371,10 @@ void Walk::HandOnFirst() {
     failure = std::current_exception();
   }
   first.lines.HandOn(log_);
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    pending_.pop_front();
+    std::rethrow_exception(failure);
+  }
   first.after.HandOn(log_);
   pending_.pop_front();
 }
@@ -328,14 +391,18 @@ void Walk::HandOnAll() {
 void Walk::GiveListingsToLevels() {
   for (auto level = levels_.rbegin(); level != levels_.rend() && !level->node->listingsGiven;
        ++level)
-    GiveListings(*level->node, level->next);
+    GiveListings(*level->node, level->next, level == levels_.rbegin());
 }
 
 void Walk::EnterSubfolder(std::shared_ptr<FolderNode> parent, std::size_t index) {
   std::shared_ptr<FolderNode> child;
-  if (index < parent->subfolders.size() && parent->subfolders[index]) {
+  if (parent->GivenAhead() > 0 && parent->given[parent->nextGiven]->index == index) {
     // Taken, not shared: a parent holding its subfolders would free a deep chain by recursion.
-    child = std::move(parent->subfolders[index]);
+    child = std::move(parent->given[parent->nextGiven++]);
+    if (parent->GivenAhead() == 0) {
+      parent->given.clear();
+      parent->nextGiven = 0;
+    }
     Await(*child->listing);
     child->hold.Taken();
     // A failure met ahead is met again in the walk's turn, as a walk without threads meets it:
@@ -373,16 +440,38 @@ void Walk::Reclaim() {
   HandOnAll();
   pool_.AwaitIdle();
   for (Level& level : levels_) {
-    level.node->subfolders.clear();
+    level.node->given.clear();
+    level.node->nextGiven = 0;
     level.node->listingsGiven = false;
   }
 }
 
 void Walk::Run(const fs::Folder& top, std::string path) {
+  try {
+    WalkFrom(top, std::move(path));
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    HandOnWhatRan();
+    std::rethrow_exception(failure);
+  }
+}
+
+void Walk::HandOnWhatRan() {
+  for (const std::unique_ptr<PendingStep>& pending : pending_) {
+    try {
+      if (pool_.AwaitIfBegun(*pending->errand)) pending->lines.HandOn(log_);
+    } catch (...) {
+      // The first failure is the one the run ends on.
+      pending->lines.HandOn(log_);
+    }
+  }
+  pending_.clear();
+}
+
+void Walk::WalkFrom(const fs::Folder& top, std::string path) {
   path_ = StripTrailingSeparators(std::move(path));
   auto first = std::make_shared<FolderNode>();
   first->borrowed = &top;
-  if (WorkAheadPays()) pool_.Start();
   Timed([&] { ListFolder(*first, false); });
   EnterListed(std::move(first));
   while (!levels_.empty()) {
@@ -393,12 +482,22 @@ void Walk::Run(const fs::Folder& top, std::string path) {
       continue;
     }
     path_.resize(level.pathLength);
-    if (!level.node->listingsGiven && WorkAheadPays() && pool_.Start()) GiveListingsToLevels();
+    if (!level.node->listingsGiven && WorkAheadPays()) GiveListingsToLevels();
+    // Given more once half of those given are taken: one hand-over for each would cost more
+    // than the listing where the threads are right behind the walk.
+    if (level.node->listingsGiven && level.node->GivenAhead() <= kGivenAtOnce / 2 &&
+        WorkAheadMayGoOn())
+      GiveMoreListings(*level.node);
     const std::size_t index = level.next++;
     const fs::DirEntry& entry = level.node->entries[index];
     pump_.Pump();
     if (entry.kind == fs::EntryKind::kFolderLink) {
       Report(job_, Out(), Verdict::kLinkNotFollowed, path_ + fs::kSeparator + entry.name);
+      continue;
+    }
+    // It may be a folder: what it holds cannot be reached, as a folder that cannot be opened.
+    if (entry.kind == fs::EntryKind::kUnknown) {
+      Report(job_, Out(), Verdict::kError, path_ + fs::kSeparator + entry.name);
       continue;
     }
     const Step step = StepFor(entry, path_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/folder_check.h"
 #include "engine/job_record.h"
 #include "engine/runs.h"
 #include "engine/text.h"
@@ -16,6 +17,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <limits.h>
 #include <pthread.h>
 
 #include <functional>
@@ -26,6 +28,7 @@ namespace {
 
 using testing::ActionPump;
 using testing::ExaminingLine;
+using testing::Lines;
 using testing::RecordingLog;
 using testing::kCvsRoot;
 using testing::Sorted;
@@ -279,6 +282,34 @@ void OnSmallStack(std::function<void()> action) {
   ASSERT_EQ(pthread_create(&thread, &attributes, run, &action), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+}
+
+// A chosen folder whose path is longer than the system takes whole is opened a name at a time,
+// checked, read and walked as any other.
+TEST_F(ScanTest, ChosenFolderLongerThanThePathLimitIsWalked) {
+  constexpr int kLevels = 2100;
+  tree_.MakeChain("", kLevels, {{".#.t", ""}, {"CVS/Root", kBinding + "\n"}});
+  std::string folder = tree_.root();
+  for (int level = 0; level < kLevels; ++level) folder += "/d";
+  ASSERT_GT(folder.size(), static_cast<std::size_t>(PATH_MAX));
+  for (const OperationKind operation : {kChangeRoot, kCleanTempFiles}) {
+    JobRecord job;
+    job.operation = operation;
+    EXPECT_EQ(CheckChosenFolder(job, folder), FolderProblem::kNone) << operation;
+    if (operation == kChangeRoot) EXPECT_EQ(job.currentRoot, kBinding + "\n");
+  }
+  JobRecord job;
+  job.operation = kCleanTempFiles;
+  ASSERT_EQ(CheckChosenFolder(job, folder), FolderProblem::kNone);
+  RunClean(job, log_, pump_);
+  // The path shown short, so that a failure says what differs.
+  std::string log = log_.text();
+  for (std::size_t at; (at = log.find(folder)) != std::string::npos;)
+    log.replace(at, folder.size(), "FOLDER");
+  EXPECT_EQ(Sorted(Lines(log)),
+            Sorted({"", "", "Starting deleting of temporary files:", ExaminingLine("FOLDER"),
+                    ExaminingLine("FOLDER/CVS"), VerdictLine("Deleted:", "FOLDER/.#.t"),
+                    "Finished.", "\t1 files deleted", "\t0 errors"}));
 }
 
 TEST_F(ScanTest, DeepTreeKeepsTheStackFlat) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "engine/walk/scan.h"
 #include "platform/fs.h"
 #include "tests/engine/test_hooks.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
 
 #ifndef _WIN32
@@ -30,6 +34,11 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using testing::ActionPump;
 using testing::AsPlainUser;
+using testing::ExaminingLine;
+using testing::Lines;
+using testing::Sorted;
+using testing::SortedLines;
+using testing::VerdictLine;
 using testing::RecordingLog;
 using testing::TempTree;
 
@@ -87,14 +96,14 @@ const PaceCase kPaces[] = {
       {kOwn, microseconds(10), 40},
       {kOwn, microseconds(1000), 8}},
      {true, true, false, false}},
-    // Threads that take longer for 256 requests than the walk alone rest, for 4,096 requests,
-    // then are tried again.
+    // Threads that take longer for 256 requests than the walk alone would rest, from the
+    // moment they have taken that long, for 4,096 requests, then are tried again.
     {"RestsAfterNotPaying",
      kSlow,
      {{kOwn, microseconds(100), 40},
       {kTaken, microseconds(100), 256, milliseconds(60)},
-      {kOwn, microseconds(100), 4000},
-      {kOwn, microseconds(100), 200}},
+      {kOwn, microseconds(100), 3800},
+      {kOwn, microseconds(100), 100}},
      {true, false, false, true}},
     // With 0 they work from the first request, whatever the requests take.
     {"Always", microseconds(0), {{kOwn, microseconds(1), 1000}}, {true}},
@@ -115,24 +124,36 @@ void MakeCopy(const TempTree& tree) {
   }
 }
 
-// A dry cleaning of the copy with the threads started by the starter.
-std::string DryClean(const TempTree& tree, int threads, const walk::ThreadStarter& start) {
-  JobRecord job;
+// A scan's job over the tree's "wc" with the threads working from the first request.
+void ScanWithThreads(JobRecord& job, const TempTree& tree, int threads) {
   job.folder = tree.Path("wc");
-  job.dryRun = true;
   job.walkThreads = threads;
   job.slowRequest = std::chrono::nanoseconds(0);
   job.stopFlag = false;
+}
+
+// A walk of the copy whose steps each take a while, so that every thread asked for is needed,
+// with the threads started by the starter: its log.
+std::string SlowSteps(const TempTree& tree, int threads, const walk::ThreadStarter& start) {
+  JobRecord job;
+  ScanWithThreads(job, tree, threads);
+  WalkSteps steps;
+  steps.tempFile = [](ProgressLog& log, const fs::Folder&, const std::string&,
+                      const std::string& path) {
+    std::this_thread::sleep_for(milliseconds(2));
+    log.Append(path + "\n");
+  };
   RecordingLog log;
   ActionPump pump;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job), start);
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps, start);
   return log.text();
 }
 
 TEST(WalkThreadsRefusedTest, TheWalkGoesOnWithThoseThatStarted) {
   TempTree tree;
   MakeCopy(tree);
-  const std::string alone = DryClean(tree, 1, walk::StartSystemThread);
+  for (int i = 0; i < 40; ++i) tree.MakeFile("wc/many/f" + std::to_string(i) + "/.#.t", "");
+  const std::string alone = SlowSteps(tree, 1, walk::StartSystemThread);
   for (const int granted : {0, 1, 3}) {
     int asked = 0;
     const walk::ThreadStarter start = [&](std::vector<std::thread>& threads,
@@ -140,40 +161,70 @@ TEST(WalkThreadsRefusedTest, TheWalkGoesOnWithThoseThatStarted) {
       if (++asked > granted) return false;
       return walk::StartSystemThread(threads, std::move(body));
     };
-    EXPECT_EQ(DryClean(tree, 8, start), alone) << granted << " threads granted";
+    EXPECT_EQ(SlowSteps(tree, 8, start), alone) << granted << " threads granted";
     // Asked once more than granted, then no more.
     EXPECT_EQ(asked, granted + 1);
   }
 }
 
-TEST(WalkThreadsThrowTest, WhatAStepThrowsReachesTheCaller) {
+// A walk whose step writes a line for each temporary file and notes that it ran, and throws
+// instead at the one named: its log, the files whose step ran, and what was thrown.
+struct ThrowingRun {
+  std::string log;
+  std::set<std::string> ran;
+  std::string thrown;
+};
+
+ThrowingRun ThrowAt(const TempTree& tree, int threads, const std::string& thrower) {
+  JobRecord job;
+  ScanWithThreads(job, tree, threads);
+  ThrowingRun run;
+  std::mutex ranGuard;
+  WalkSteps steps;
+  steps.tempFile = [&](ProgressLog& log, const fs::Folder&, const std::string&,
+                       const std::string& path) {
+    if (path == thrower) throw std::runtime_error("no memory left");
+    log.Append("\tStep:\t" + path + "\r\n");
+    const std::lock_guard<std::mutex> lock(ranGuard);
+    run.ran.insert(path);
+  };
+  RecordingLog log;
+  ActionPump pump;
+  try {
+    ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
+  } catch (const std::runtime_error& error) {
+    run.thrown = error.what();
+  }
+  run.log = log.text();
+  return run;
+}
+
+// What a step throws reaches the caller once every line before it in the walk's order is
+// written, and after them the lines of every step that ran after it on the threads: no change
+// made goes untold. The walk's own lines after it are left out, as they tell of none.
+TEST(WalkThreadsThrowTest, TheLogTellsEveryStepThatRan) {
   TempTree tree;
   MakeCopy(tree);
+  for (int i = 0; i < 40; ++i) tree.MakeFile("wc/many/f" + std::to_string(i) + "/.#.t", "");
+  const std::vector<std::string> whole = Lines(ThrowAt(tree, 1, "").log);
+  std::vector<std::size_t> stepLines;
+  const std::string stepHead = "\tStep:\t";
+  for (std::size_t at = 0; at < whole.size(); ++at)
+    if (whole[at].compare(0, stepHead.size(), stepHead) == 0) stepLines.push_back(at);
+  ASSERT_EQ(stepLines.size(), 46u);
+  const std::size_t throwerLine = stepLines[stepLines.size() / 3];
+  const std::string thrower = whole[throwerLine].substr(stepHead.size());
   for (const int threads : {1, 8}) {
-    JobRecord job;
-    job.folder = tree.Path("wc");
-    job.walkThreads = threads;
-    job.slowRequest = std::chrono::nanoseconds(0);
-    job.stopFlag = false;
-    WalkSteps steps;
-    steps.tempFile = [](ProgressLog& log, const fs::Folder&, const std::string&,
-                        const std::string& path) {
-      const std::string tail = std::string(1, fs::kSeparator) + "e" + fs::kSeparator + ".#.t";
-      if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
-        throw std::runtime_error("no memory left");
-      log.Append(path + "\n");
-    };
-    RecordingLog log;
-    ActionPump pump;
-    try {
-      ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
-      ADD_FAILURE() << threads << " threads: nothing thrown";
-    } catch (const std::runtime_error& error) {
-      EXPECT_STREQ(error.what(), "no memory left") << threads << " threads";
+    const ThrowingRun run = ThrowAt(tree, threads, thrower);
+    EXPECT_EQ(run.thrown, "no memory left") << threads << " threads";
+    std::vector<std::string> expected(whole.begin(), whole.begin() + throwerLine);
+    for (const std::size_t at : stepLines)
+      if (at > throwerLine && run.ran.count(whole[at].substr(stepHead.size())) > 0)
+        expected.push_back(whole[at]);
+    EXPECT_EQ(Lines(run.log), expected) << threads << " threads";
+    if (threads == 1) {
+      EXPECT_EQ(run.ran.size(), static_cast<std::size_t>(stepLines.size() / 3));
     }
-    // Every line before the throw's place was written, none after it.
-    EXPECT_NE(log.text().find("Examining folder:\t" + tree.Path("wc/d/e")), std::string::npos)
-        << log.text();
   }
 }
 
@@ -191,10 +242,8 @@ TEST(WalkFailureAheadTest, IsMetAgainInTheWalksTurn) {
   for (const int threads : {1, 8}) {
     ::chmod(tree.Path("wc/z").c_str(), 0);
     JobRecord job;
-    job.folder = tree.Path("wc");
+    ScanWithThreads(job, tree, threads);
     job.dryRun = true;
-    job.walkThreads = threads;
-    job.slowRequest = std::chrono::nanoseconds(0);
     RecordingLog log;
     // The first call comes once the chosen folder is listed and its subfolders given to the
     // threads; they have long tried the closed one when it opens.
@@ -213,6 +262,81 @@ TEST(WalkFailureAheadTest, IsMetAgainInTheWalksTurn) {
       << logs[0];
   EXPECT_EQ(logs[1], logs[0]);
 }
+
+// Folders that may be listed but not passed through (0400), where every stat of an entry
+// fails: a listing without kinds asks for each, and each is an error in the walk's turn, for
+// it may be a folder; a typed listing fails on what it acts on, a CVS backup among them, and
+// on the folder it cannot enter. The open folder beside them is walked alike either way. Of
+// several such folders the threads list some ahead.
+struct KindCase {
+  const char* name;
+  bool withoutKinds;
+  // Below each list-only folder: (log line head, entry) of what the walk says.
+  std::vector<std::pair<const char*, const char*>> listOnlyLines;
+};
+
+class WalkUnknownKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(WalkUnknownKindTest, IsAnErrorInTheWalksTurn) {
+  const KindCase& c = GetParam();
+  const std::vector<std::string> listOnly = {"wc/lo1", "wc/lo2", "wc/lo3", "wc/open/lo4"};
+  TempTree tree;
+  std::vector<std::string> expected;
+  for (const char* folder : {"wc", "wc/open", "wc/open/sub"})
+    expected.push_back(ExaminingLine(tree.Path(folder)));
+  for (const char* file : {"wc/open/.#.t", "wc/open/sub/.#.u", "wc/open/.#main.c.1.3"})
+    expected.push_back(VerdictLine("Deleted:", tree.Path(file)));
+  for (const std::string& folder : listOnly) {
+    expected.push_back(ExaminingLine(tree.Path(folder)));
+    for (const auto& [head, entry] : c.listOnlyLines)
+      expected.push_back(head + tree.Path(folder + "/" + entry));
+  }
+  std::string alone;
+  for (const int threads : {1, 8}) {
+    for (const char* file : {"wc/open/.#.t", "wc/open/sub/.#.u", "wc/open/.#main.c.1.3"})
+      tree.MakeFile(file, "");
+    for (const std::string& folder : listOnly) {
+      for (const char* file : {"/sub/.#.s", "/file", "/.#.t", "/.#main.c.1.2"})
+        tree.MakeFile(folder + file, "");
+      ASSERT_EQ(::chmod(tree.Path(folder).c_str(), 0400), 0);
+    }
+    fs::ListWithoutKindsForTests(c.withoutKinds);
+    JobRecord job;
+    ScanWithThreads(job, tree, threads);
+    job.cvsBackups = true;
+    RecordingLog log;
+    ActionPump pump;
+    {
+      const AsPlainUser asUser;
+      ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
+    }
+    fs::ListWithoutKindsForTests(false);
+    for (const std::string& folder : listOnly)
+      ASSERT_EQ(::chmod(tree.Path(folder).c_str(), 0755), 0);
+    EXPECT_EQ(SortedLines(log.text()), Sorted(expected)) << threads << " threads";
+    EXPECT_EQ(job.errorCount, std::count_if(expected.begin(), expected.end(),
+                                            [](const std::string& line) {
+                                              return line.compare(0, 7, "\tError:") == 0;
+                                            }))
+        << threads << " threads";
+    if (threads == 1) alone = log.text();
+    EXPECT_EQ(log.text(), alone) << threads << " threads";
+  }
+}
+
+const KindCase kKindCases[] = {
+    {"WithoutKinds",
+     true,
+     {{"\tError:\t", "sub"}, {"\tError:\t", "file"}, {"\tError:\t", ".#.t"},
+      {"\tError:\t", ".#main.c.1.2"}}},
+    {"Typed",
+     false,
+     {{"Examining folder:\t", "sub"}, {"\tError:\t", "sub"}, {"\tError:\t", ".#.t"},
+      {"\tError:\t", ".#main.c.1.2"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Listings, WalkUnknownKindTest, ::testing::ValuesIn(kKindCases),
+                         testing::CaseName());
 #endif
 
 }  // namespace

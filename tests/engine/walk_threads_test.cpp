@@ -163,6 +163,9 @@ std::vector<std::string> Snapshot(const std::string& path) {
         case fs::EntryKind::kFile:
           lines.push_back(relative + " file " + Contents(here.folder, entry.name));
           break;
+        case fs::EntryKind::kUnknown:
+          lines.push_back(relative + " (kind unknown)");
+          break;
       }
     }
   }
