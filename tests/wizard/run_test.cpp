@@ -59,6 +59,13 @@ std::vector<std::string> CleanSummary(int deleted, int errors) {
           "\t" + std::to_string(errors) + " errors"};
 }
 
+// A cleaning run of the folder, chosen on the first step and started with Next, to its end.
+bool CleanToTheEnd(DialogDriver& driver, const std::string& folder) {
+  ChooseOperation(driver, 1);
+  SetText(driver.Control(kFolderBox), folder);
+  return ClickAndSync(driver, IDC_NEXT) && WaitForRunEnd(driver);
+}
+
 TEST(RunTest, RebindingRewritesMatchingRootFilesAndLogsEachOne) {
   TempTree tree;
   const std::string copy = tree.MakeFolder("copy");
@@ -98,10 +105,7 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
   tree.MakeReadOnly("work/sub/locked/.#.held");
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), work + "\\");
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, work + "\\"));
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
               {"\tDeleted:\t" + work + "\\.#.main.c.1.4", ExaminingLine(work + "\\CVS"),
                "\tDeleted:\t" + work + "\\CVS\\.#.Entries", ExaminingLine(work + "\\sub"),
@@ -148,10 +152,7 @@ TEST(RunTest, ARunWithErrorsSaysWhyInOneMessageAndTheLogKeepsItsForm) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), work);
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, work));
     const std::string log = Text(LogBox(driver));
     std::vector<std::string> scanLines = {"\tDeleted:\t" + work + "\\.#.old",
                                           ExaminingLine(work + "\\held"), "\tError:\t" + held};
@@ -255,10 +256,7 @@ TEST(RunTest, NamesNoCodePageHoldsTogetherShowInTheLogAsTheyAre) {
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), work);
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, work));
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
               {ExaminingLine(inner), "\tDeleted:\t" + temporary}, CleanSummary(1, 0));
   });
@@ -272,10 +270,7 @@ TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
       MakeWideTree(tree, 20, 60, "a-folder-with-a-name-long-enough-to-fill-the-log-");
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), tree.Path("big"));
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, tree.Path("big")));
     const std::string log = Text(LogBox(driver));
     EXPECT_GT(log.size(), 150000u);
     ExpectLog(log, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));
