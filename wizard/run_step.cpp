@@ -38,13 +38,18 @@ void CWizardDlg::EndRun() {
   // The after-scan point on this thread: the Stop button goes, then the summary shows.
   TakeFocusFrom(*stopButton_);
   stopButton_.reset();
-  const std::exception_ptr failure = run->ShowSummary();
+  const Run::Outcome outcome = run->ShowSummary();
   // The run is over: its counts are the window's to read.
-  taskbar_->Show(failure || job.errorCount > 0 ? TaskbarProgress::Look::kFailed
-                                               : TaskbarProgress::Look::kNone);
+  taskbar_->Show(outcome.failure || job.errorCount > 0 ? TaskbarProgress::Look::kFailed
+                                                       : TaskbarProgress::Look::kNone);
   backButton_.EnableWindow(true);
   exitButton_.EnableWindow(true);
   FocusOn(backButton_);
-  // The log stops short of its summary: the user is told why, not left to guess.
-  if (failure) MessageBox(FailureText(failure), L"Error", MB_ICONERROR);
+  // The log stops short of its summary, or counts errors without saying why: the user is told,
+  // in one message for both.
+  std::wstring message;
+  if (outcome.failure) message = FailureText(outcome.failure);
+  if (outcome.errors.Count() > 0)
+    message += (message.empty() ? L"" : L"\n\n") + outcome.errors.Message();
+  if (!message.empty()) MessageBox(message, L"Error", MB_ICONERROR);
 }

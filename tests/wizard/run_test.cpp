@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
 
+#include "platform/fs.h"
 #include "platform/wide_text.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
@@ -46,9 +50,20 @@ void ExpectLog(const std::string& log, const char* start, const std::string& fol
   EXPECT_NE(log.substr(log.size() - 2), "\r\n");
 }
 
+const char* const kErrorsFooter =
+    "Each is an \"Error:\" line in the log. Once the causes are mended, the same run again "
+    "finishes what this one left.";
+
 std::vector<std::string> CleanSummary(int deleted, int errors) {
   return {"Finished.", "\t" + std::to_string(deleted) + " files deleted",
           "\t" + std::to_string(errors) + " errors"};
+}
+
+// A cleaning run of the folder, chosen on the first step and started with Next, to its end.
+bool CleanToTheEnd(DialogDriver& driver, const std::string& folder) {
+  ChooseOperation(driver, 1);
+  SetText(driver.Control(kFolderBox), folder);
+  return ClickAndSync(driver, IDC_NEXT) && WaitForRunEnd(driver);
 }
 
 TEST(RunTest, RebindingRewritesMatchingRootFilesAndLogsEachOne) {
@@ -90,10 +105,7 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
   tree.MakeReadOnly("work/sub/locked/.#.held");
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), work + "\\");
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, work + "\\"));
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
               {"\tDeleted:\t" + work + "\\.#.main.c.1.4", ExaminingLine(work + "\\CVS"),
                "\tDeleted:\t" + work + "\\CVS\\.#.Entries", ExaminingLine(work + "\\sub"),
@@ -104,6 +116,127 @@ TEST(RunTest, CleaningDeletesTemporaryFilesAndLogsEachOne) {
   EXPECT_FALSE(tree.Exists("work/.#.main.c.1.4"));
   EXPECT_TRUE(tree.Exists("work/.#main.c.1.4"));
   EXPECT_TRUE(tree.Exists("work/sub/locked/.#.held"));
+}
+
+// The first two of the log's error lines whose paths the predicate picks, as the message at the
+// run's end names them.
+std::string FirstErrorPaths(const std::string& log,
+                            const std::function<bool(const std::string&)>& picked) {
+  std::string paths;
+  int named = 0;
+  for (const std::string& line : Lines(log)) {
+    const std::string head = "\tError:\t";
+    if (line.rfind(head, 0) != 0 || !picked(line.substr(head.size())) || named == 2) continue;
+    paths += "    " + line.substr(head.size()) + "\n";
+    ++named;
+  }
+  return paths;
+}
+
+// Where files fail, the log keeps its lines and its summary, and one message at the end says
+// why: the errors grouped by the system's cause, with the first paths of each. Files another
+// program holds (here the test itself, without delete sharing) fail after the retries, read-only
+// ones at once.
+TEST(RunTest, ARunWithErrorsSaysWhyInOneMessageAndTheLogKeepsItsForm) {
+  TempTree tree;
+  const std::string work = tree.MakeFolder("work");
+  tree.MakeFile("work/.#.old", "old");
+  std::vector<std::string> readOnly;
+  for (const char* folder : {"a", "b", "c"}) {
+    readOnly.push_back(tree.MakeFile("work/" + std::string(folder) + "/.#.kept", "old"));
+    tree.MakeReadOnly("work/" + std::string(folder) + "/.#.kept");
+  }
+  const std::string held = tree.MakeFile("work/held/.#.open", "old");
+  const HANDLE holder = CreateFileW(SystemPath(held).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    ASSERT_TRUE(CleanToTheEnd(driver, work));
+    const std::string log = Text(LogBox(driver));
+    std::vector<std::string> scanLines = {"\tDeleted:\t" + work + "\\.#.old",
+                                          ExaminingLine(work + "\\held"), "\tError:\t" + held};
+    for (const std::string& file : readOnly) {
+      scanLines.push_back(ExaminingLine(file.substr(0, file.rfind('\\'))));
+      scanLines.push_back("\tError:\t" + file);
+    }
+    ExpectLog(log, kCleanStart, work, scanLines, CleanSummary(1, 4));
+
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->caption, "Error");
+    EXPECT_EQ(box->icon, LoadIconA(nullptr, IDI_HAND));
+    EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+    const auto isReadOnly = [&](const std::string& path) {
+      return std::find(readOnly.begin(), readOnly.end(), path) != readOnly.end();
+    };
+    EXPECT_EQ(box->text, "The run counted 4 errors:\n\n" +
+                             tarnmoss::fs::Describe({ERROR_ACCESS_DENIED}) + " (3 errors)\n" +
+                             FirstErrorPaths(log, isReadOnly) + "    and 1 more\n\n" +
+                             tarnmoss::fs::Describe({ERROR_SHARING_VIOLATION}) +
+                             " (1 error)\n    " + held + "\n\n" + kErrorsFooter);
+    box->Press(IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+    // Once answered, the wizard is as any run leaves it.
+    EXPECT_EQ(driver.Focus(), driver.Control(IDC_BACK));
+    EXPECT_EQ(Text(LogBox(driver)), log);
+  });
+  CloseHandle(holder);
+}
+
+// A Root that another program holds through the run: the message names it with the cause,
+// and once the holder lets go, the same run again finishes the job, without a message.
+TEST(RunTest, ARebindingLeftByAHeldRootSaysWhyAndTheSameRunFinishesIt) {
+  TempTree tree;
+  const std::string copy = tree.MakeFolder("copy");
+  tree.MakeCvsFolder("copy", ":pserver:anna@old:/cvs\n");
+  tree.MakeCvsFolder("copy/free", ":pserver:anna@old:/cvs\n");
+  const std::string held = tree.MakeCvsFolder("copy/held", ":pserver:anna@old:/cvs\n");
+  HANDLE holder = CreateFileW(SystemPath(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const std::string ownRoot = copy + "\\CVS\\root";
+  const std::string freeRoot = copy + "\\free\\CVS\\root";
+  const std::string heldRoot = copy + "\\held\\CVS\\root";
+  const std::vector<std::string> examined = {ExaminingLine(copy + "\\free"),
+                                             ExaminingLine(copy + "\\held")};
+  const auto rebind = [](DialogDriver& driver, int newBindingBox) {
+    SetText(driver.Control(newBindingBox), ":ext:anna@new:/cvs");
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    ASSERT_TRUE(WaitForRunEnd(driver));
+  };
+  CWizardDlg dialog;
+  DialogDriver::Run(dialog, [&](DialogDriver& driver) {
+    SetText(driver.Control(kFolderBox), copy);
+    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
+    rebind(driver, kNewBindingBox);
+    std::vector<std::string> scanLines = examined;
+    scanLines.insert(scanLines.end(), {"\tModified:\t" + freeRoot, "\tError:\t" + heldRoot,
+                                       "\tLeft until a run without errors:\t" + ownRoot});
+    ExpectLog(Text(LogBox(driver)), kRebindStart, copy, scanLines,
+              {"Finished.", "\t1 files processed", "\t0 files skipped", "\t1 errors"});
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "The run counted 1 error:\n\n" +
+                             tarnmoss::fs::Describe({ERROR_ACCESS_DENIED}) + " (1 error)\n    " +
+                             heldRoot + "\n\n" + kErrorsFooter);
+    box->Press(IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+
+    CloseHandle(std::exchange(holder, INVALID_HANDLE_VALUE));
+    ASSERT_TRUE(ClickAndSync(driver, IDC_BACK));
+    // The prepare page made again takes the ids after the log box's.
+    rebind(driver, kRebindingLogBox + 4);
+    scanLines = examined;
+    scanLines.insert(scanLines.end(), {"\tSkipped:\t" + freeRoot, "\tModified:\t" + heldRoot,
+                                       "\tModified:\t" + ownRoot});
+    ExpectLog(Text(LogBox(driver)), kRebindStart, copy, scanLines,
+              {"Finished.", "\t2 files processed", "\t1 files skipped", "\t0 errors"});
+    EXPECT_TRUE(driver.OpenMessageBoxes().empty());
+  });
+  if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+  for (const char* root : {"copy/CVS/Root", "copy/free/CVS/Root", "copy/held/CVS/Root"})
+    EXPECT_EQ(tree.ReadBytes(root), ":ext:anna@new:/cvs") << root;
 }
 
 std::vector<std::string> ExaminingLines(const std::vector<std::string>& folders) {
@@ -123,10 +256,7 @@ TEST(RunTest, NamesNoCodePageHoldsTogetherShowInTheLogAsTheyAre) {
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), work);
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, work));
     ExpectLog(Text(LogBox(driver)), kCleanStart, work,
               {ExaminingLine(inner), "\tDeleted:\t" + temporary}, CleanSummary(1, 0));
   });
@@ -140,10 +270,7 @@ TEST(RunTest, TheLogHoldsFarMoreThanAnEditBoxsDefaultLimit) {
       MakeWideTree(tree, 20, 60, "a-folder-with-a-name-long-enough-to-fill-the-log-");
   CWizardDlg dialog;
   DialogDriver::Run(dialog, [&](DialogDriver& driver) {
-    ChooseOperation(driver, 1);
-    SetText(driver.Control(kFolderBox), tree.Path("big"));
-    ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
-    ASSERT_TRUE(WaitForRunEnd(driver));
+    ASSERT_TRUE(CleanToTheEnd(driver, tree.Path("big")));
     const std::string log = Text(LogBox(driver));
     EXPECT_GT(log.size(), 150000u);
     ExpectLog(log, kCleanStart, tree.Path("big"), ExaminingLines(folders), CleanSummary(0, 0));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tests/support/temp_tree.h"
@@ -150,8 +151,14 @@ TEST_F(TaskbarProgressTest, ARunWithErrorsEndsRedUntilTheUserGoesBack) {
     SetText(driver.Control(kFolderBox), work);
     ASSERT_TRUE(ClickAndSync(driver, IDC_NEXT));
     ASSERT_TRUE(WaitForRunEnd(driver));
+    // Red already while the message says why.
+    const std::optional<MessageBoxView> box = driver.WaitForMessageBox();
+    ASSERT_TRUE(box.has_value());
     EXPECT_EQ(taskbar_.States(window),
               (std::vector<TBPFLAG>{TBPF_INDETERMINATE, TBPF_ERROR}));
+    box->Press(IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return driver.OpenMessageBoxes().empty(); }));
+    EXPECT_EQ(taskbar_.Last(window), TBPF_ERROR);
     ASSERT_TRUE(ClickAndSync(driver, IDC_BACK));
     EXPECT_EQ(taskbar_.Last(window), TBPF_NOPROGRESS);
   });
@@ -184,6 +191,8 @@ TEST_F(TaskbarProgressTest, TheLookComesBackWhenExplorerMakesTheButtonAnew) {
          SetText(driver.Control(kFolderBox), work);
          EXPECT_TRUE(ClickAndSync(driver, IDC_NEXT));
          EXPECT_TRUE(WaitForRunEnd(driver));
+         // The message of why stays open: the button comes anew behind it.
+         EXPECT_TRUE(driver.WaitForMessageBox().has_value());
          return TBPF_ERROR;
        }},
   };

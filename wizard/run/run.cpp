@@ -114,18 +114,19 @@ bool Run::PieceDue(std::size_t gathered, double sinceLastPiece) const {
   return sinceLastPiece + cost + kTick >= kCycle;
 }
 
-std::exception_ptr Run::ShowSummary() {
+Run::Outcome Run::ShowSummary() {
   ::KillTimer(window_, kTimerId);
   std::string rest;
-  std::exception_ptr failure;
+  Outcome outcome;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     rest = std::exchange(gathered_, {}) + std::exchange(summary_, {});
-    failure = failure_;
+    outcome.failure = failure_;
+    outcome.errors = std::exchange(errors_, {});
   }
   logBox_.Add(tarnmoss::wide::FromUtf8(rest));
   logBox_.ShowEnd();
-  return failure;
+  return outcome;
 }
 
 void Run::Hold() {
@@ -159,6 +160,14 @@ bool Run::StopConfirmed() {
 void Run::Append(const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   (afterScan_ ? summary_ : gathered_) += text;
+}
+
+void Run::AppendVerdict(const tarnmoss::PlaceReport& report, const std::string& text) {
+  if (report.verdict == tarnmoss::Verdict::kError) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    errors_.Add(report.cause, report.path);
+  }
+  Append(text);
 }
 
 // The only place where the job's stop flag is set during a run, so that no other thread

@@ -17,6 +17,7 @@
 #include "engine/job_record.h"
 #include "engine/progress.h"
 #include "wizard/framework/wnd.h"
+#include "wizard/run/error_causes.h"
 #include "wizard/run/log_box.h"
 
 class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
@@ -38,9 +39,16 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
   // has returned, all of the log before its after-scan point is in the box and no question
   // holds the run.
   bool HandOver();
+  // How the run ended, beyond what its log says.
+  struct Outcome {
+    // What the engine threw, if anything.
+    std::exception_ptr failure;
+    // Why the log's errors happened.
+    ErrorCauses errors;
+  };
   // Window thread, once HandOver said so: the rest of the log (the summary) into the box, its
-  // end in view. Returns what the engine threw, if anything.
-  std::exception_ptr ShowSummary();
+  // end in view.
+  Outcome ShowSummary();
 
   // Window thread. While held (holds nest), the scan waits at its next entry: a question the
   // window asks pauses the run, as it did when the run and the question shared a thread.
@@ -53,6 +61,7 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
  private:
   // Run thread.
   void Append(const std::string& text) override;
+  void AppendVerdict(const tarnmoss::PlaceReport& report, const std::string& text) override;
   void Pump() override;
   void UpdateAttention();
   // Window thread: is a piece of this many bytes due now, so many milliseconds after the last
@@ -72,6 +81,8 @@ class Run final : private tarnmoss::ProgressLog, private tarnmoss::EventPump {
   // waits in summary_, so that the summary only shows once the run controls are gone.
   std::string gathered_;
   std::string summary_;
+  // Why the log's errors happened, kept as they come until the summary hands them over.
+  ErrorCauses errors_;
   bool afterScan_ = false;
   bool returned_ = false;
   std::exception_ptr failure_;
