@@ -33,7 +33,7 @@ FieldReplacement Path(std::string from, std::string to) {
 const FieldReplacements kServerMove = {Host("old.example.com", "cvs.example.net")};
 
 // One Root's first line, as read with its line end, under a rebinding by field; what the plan
-// says of it. `after` is the content written, or for kRefused and kUnusable the problem.
+// says of it. `after` is the content written, or otherwise why not.
 struct FieldCase {
   const char* name;
   FieldReplacements fields;
@@ -60,8 +60,7 @@ TEST_P(FieldChangePlanTest, RewritesTheGivenFieldsAndKeepsTheRest) {
   const RootPlan plan = BindingChange(job).Plan(line);
 
   EXPECT_EQ(plan.kind, c.kind);
-  if (c.kind == Kind::kRewrite) EXPECT_EQ(plan.content, c.after);
-  if (c.kind == Kind::kRefused || c.kind == Kind::kUnusable) EXPECT_EQ(plan.problem, c.after);
+  EXPECT_EQ(c.kind == Kind::kRewrite ? plan.content : plan.problem, c.after);
   EXPECT_EQ(plan.oldPath, c.oldPath);
   EXPECT_EQ(plan.newPath, c.newPath);
 }
