@@ -312,6 +312,12 @@ bool ParseArguments(std::vector<std::string> args, Command& command, std::string
   return false;
 }
 
+const char* FieldOptionName(CvsrootField field) {
+  for (const OptionForm& option : kOptionForms)
+    if (option.option == kFieldOption && option.field == field) return option.name;
+  return "";
+}
+
 std::string HelpText() {
   std::string text =
       "Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]\n"

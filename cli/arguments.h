@@ -36,4 +36,7 @@ bool ParseArguments(std::vector<std::string> args, Command& command, std::string
 // The text of --help, lines ending in LF.
 std::string HelpText();
 
+// The option that names the field in a rebinding by field ("--host").
+const char* FieldOptionName(CvsrootField field);
+
 }  // namespace tarnmoss::cli

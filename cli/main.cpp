@@ -71,28 +71,12 @@ bool CanWriteBinding(const std::string& binding, bool force) {
   return true;
 }
 
-const char* OptionName(CvsrootField field) {
-  switch (field) {
-    case CvsrootField::kMethod:
-      return "--method";
-    case CvsrootField::kUser:
-      return "--user";
-    case CvsrootField::kHost:
-      return "--host";
-    case CvsrootField::kPort:
-      return "--port";
-    case CvsrootField::kPath:
-      break;
-  }
-  return "--path";
-}
-
 // The fields of a rebinding by field, in the Root files' code page, each value one that a
 // binding CVS reads can hold, and at least one that changes something.
 bool TakeFields(const FieldReplacements& typed, FieldReplacements& fields) {
   bool changes = false;
   for (const FieldReplacement& replacement : typed) {
-    const std::string option = OptionName(replacement.field);
+    const std::string option = FieldOptionName(replacement.field);
     FieldReplacement taken{replacement.field, {}, {}};
     if (!TakeBinding(replacement.from, (option + " OLD").c_str(), taken.from) ||
         !TakeBinding(replacement.to, (option + " NEW").c_str(), taken.to))
