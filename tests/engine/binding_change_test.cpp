@@ -168,6 +168,22 @@ INSTANTIATE_TEST_SUITE_P(
                   ":ext:carol@new:/srv/cvs/p\r\n", "/cvs/p", "/srv/cvs/p"}),
     testing::CaseName());
 
+#ifdef _WIN32
+// Where a backslash separates and a drive begins an absolute path, as CVS for Windows reads them.
+INSTANTIATE_TEST_SUITE_P(
+    WindowsPaths, FieldChangePlanTest,
+    ::testing::Values(
+        FieldCase{"EitherSeparator", {Path("c:/cvs", "d:\\srv")}, ":local:c:\\cvs\\proj", "\r\n",
+                  Kind::kRewrite, ":local:d:\\srv\\proj\r\n", "c:\\cvs\\proj", "d:\\srv\\proj"},
+        FieldCase{"DriveRoot", {Path("c:\\", "d:\\cvs")}, "c:\\proj", "\n", Kind::kRewrite,
+                  "d:\\cvs\\proj\n", "c:\\proj", "d:\\cvs\\proj"},
+        // After the host a drive needs the ':' alone: with no ':' the drive runs into the host.
+        FieldCase{"DriveIntoTheHost", {Path("/cvs", "c:/cvs")}, ":pserver:u@h/cvs", "\n",
+                  Kind::kRefused,
+                  "its new binding would read as other fields: ':pserver:u@hc:/cvs'", "", ""}),
+    testing::CaseName());
+#endif
+
 // The text change shares its paths and content between all Roots, and reads no more of a line
 // than can match.
 TEST(TextChangePlanTest, MatchesTheTextAndWritesItWithoutALineEnd) {
