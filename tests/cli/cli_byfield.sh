@@ -207,9 +207,7 @@ fi
 # Two repositories under one parent, a copy of each made by cvs, by :local: and by :fork:, one
 # inside the other, the inner one with absolute Repository paths as old clients leave them.
 # The parent moves; one run moves both copies by their path.
-export HOME=$work CVS_RSH=false
-unset CVSROOT
-cvs_quiet() { cvs -Q "$@" >/dev/null; }
+use_cvs
 mkdir -p "$work/import/proj/lib" "$work/import/tools/bin" "$work/cvs"
 echo "int a;" >"$work/import/proj/a.c"
 echo "int b;" >"$work/import/proj/lib/b.c"
@@ -219,8 +217,7 @@ for repository in a b; do cvs -d "$work/cvs/$repository" init; done
 (cd "$work/import/tools" && cvs_quiet -d "$work/cvs/b" import -m start tools vendor start)
 (cd "$work" && cvs_quiet -d ":local:$work/cvs/a" checkout -d copy proj)
 (cd "$work/copy" && cvs_quiet -d ":fork:$work/cvs/b" checkout -d tools tools)
-find "$work/copy/tools" -path '*/CVS/Repository' -exec sh -c \
-  'printf "%s/%s\n" "$1" "$(cat "$2")" >"$2"' _ "$work/cvs/b" {} \;
+absolute_repositories "$work/copy/tools" "$work/cvs/b"
 
 mv "$work/cvs" "$work/srv"
 if (cd "$work/copy" && cvs -n -q update >/dev/null 2>&1); then
