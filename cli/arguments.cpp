@@ -101,9 +101,8 @@ constexpr std::array<CommandForm, 5> kCommandForms = {{
     {"survey", CommandKind::kSurvey, kJobsOption, {"FOLDER", nullptr},
      "list each distinct binding of the Root files under FOLDER, most frequent\n"
      "      first: how many Root files hold it, the binding (control characters\n"
-     "      escaped, \\n its line end, a password as ****) and the first Root file\n"
-     "      holding it, then, for a binding CVS cannot use, CVS's message; changes\n"
-     "      nothing"},
+     "      escaped, \\n its line end, a password as ****), the first Root file\n"
+     "      holding it and, for one CVS cannot use, CVS's message; changes nothing"},
 }};
 
 // The usage line, broken before the operands where it would not fit the help.
