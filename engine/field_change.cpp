@@ -143,7 +143,10 @@ bool HoldsEveryField(const Cvsroot& root, const FieldReplacements& fields, Field
 
 Cvsroot ReplaceFields(Cvsroot root, const FieldReplacements& fields, FieldValues replaced,
                       PathRules rules) {
-  for (const FieldReplacement& replacement : fields) Replace(root, replacement, replaced, rules);
+  // A field given with its own value only chooses the bindings; each keeps its spelling of it
+  // (a binding without a method keeps none).
+  for (const FieldReplacement& replacement : fields)
+    if (replacement.from != replacement.to) Replace(root, replacement, replaced, rules);
   return root;
 }
 

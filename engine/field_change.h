@@ -37,7 +37,8 @@ bool HoldsEveryField(const Cvsroot& root, const FieldReplacements& fields, Field
 
 // The binding with the values of each field replaced by the other side's: what the move makes
 // of it (kOld), or what it was before (kNew). A path keeps what follows the replaced folder as
-// the binding spells it; an empty new user or port drops it.
+// the binding spells it; an empty new user or port drops it; a field whose two values are the
+// same is left as the binding spells it.
 Cvsroot ReplaceFields(Cvsroot root, const FieldReplacements& fields, FieldValues replaced,
                       PathRules rules = kHostPathRules);
 

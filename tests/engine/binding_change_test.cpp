@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DownALevelToAnotherHost", {Host("old", "new"), Path("/cvs", "/cvs/new")},
                   ":ext:old:/cvs/new", "\n", Kind::kRewrite, ":ext:new:/cvs/new/new\n",
                   "/cvs/new", "/cvs/new/new"},
+        // A field given with its own value only chooses: each binding keeps its spelling.
+        FieldCase{"OnlyChoosing", {Method("ext", "ext"), Host("old", "new")}, "u@OLD:/cvs", "\n",
+                  Kind::kRewrite, "u@new:/cvs\n", "/cvs", "/cvs"},
+        FieldCase{"OnlyChoosingAnother", {Method("ext", "ext"), Host("old", "new")},
+                  ":pserver:u@old:/cvs", "\n", Kind::kOther, "", "", ""},
         FieldCase{"EveryFieldAtOnce",
                   {Method("pserver", "ext"), User("c", "carol"), Host("old", "new"),
                    Port("2401", ""), Path("/cvs", "/srv/cvs")},
