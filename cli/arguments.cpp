@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/check_text.h"
+#include "engine/cvsroot.h"
 #include "engine/job_record.h"
 
 namespace tarnmoss::cli {
@@ -19,25 +20,36 @@ enum Option : unsigned {
   kBackupsOption = 4,
   kJobsOption = 8,
   kForceOption = 16,
+  // Any of the fields a rebinding by field replaces.
+  kFieldOption = 32,
 };
 
 // More would hold more folders open ahead of the walk than any share rewards.
 constexpr int kMaxWalkThreads = 256;
+// The help fits a terminal of 80 columns.
+constexpr std::size_t kHelpWidth = 79;
 
 struct OptionForm {
   const char* name;
   Option option;
   // What its value stands for in the help, or nullptr when it takes none.
   const char* value;
+  // kFieldOption: the field.
+  CvsrootField field;
 };
 
 // In the order the usage lines name them.
-constexpr std::array<OptionForm, 5> kOptionForms = {{
-    {"--dry-run", kDryRunOption, nullptr},
-    {"--cvs-backups", kBackupsOption, nullptr},
-    {"--force", kForceOption, nullptr},
-    {"--from", kFromOption, "OLD_CVSROOT"},
-    {"--jobs", kJobsOption, "N"},
+constexpr std::array<OptionForm, 10> kOptionForms = {{
+    {"--dry-run", kDryRunOption, nullptr, {}},
+    {"--cvs-backups", kBackupsOption, nullptr, {}},
+    {"--force", kForceOption, nullptr, {}},
+    {"--from", kFromOption, "OLD_CVSROOT", {}},
+    {"--jobs", kJobsOption, "N", {}},
+    {"--method", kFieldOption, "OLD=NEW", CvsrootField::kMethod},
+    {"--user", kFieldOption, "OLD=NEW", CvsrootField::kUser},
+    {"--host", kFieldOption, "OLD=NEW", CvsrootField::kHost},
+    {"--port", kFieldOption, "OLD=NEW", CvsrootField::kPort},
+    {"--path", kFieldOption, "OLD=NEW", CvsrootField::kPath},
 }};
 
 struct CommandForm {
@@ -50,45 +62,66 @@ struct CommandForm {
   const char* description;
 };
 
-// One table serves the parser, the usage errors and the help text.
-constexpr std::array<CommandForm, 4> kCommandForms = {{
+// One table serves the parser, the usage errors and the help text. A command word may have two
+// forms: a field option given takes the form with field options.
+constexpr std::array<CommandForm, 5> kCommandForms = {{
     {"clean", CommandKind::kClean, kDryRunOption | kBackupsOption | kJobsOption,
      {"FOLDER", nullptr},
      "delete every file under FOLDER whose name begins with \".#.\"\n"
      "      --cvs-backups  also the regular files CVS keeps after a merge,\n"
-     "                     \".#NAME.REVISION\" (.#main.c.1.4); never an editor's lock link"},
+     "                     \".#NAME.REVISION\" (.#main.c.1.4); never an editor's\n"
+     "                     lock link"},
     {"rebind", CommandKind::kRebind, kDryRunOption | kForceOption | kFromOption | kJobsOption,
      {"FOLDER", "NEW_CVSROOT"},
      "rewrite every CVS/Root file under FOLDER that holds FOLDER's current\n"
-     "      binding with NEW_CVSROOT, exactly as typed; FOLDER's own Root file goes last,\n"
-     "      and not after a stop or an error, so that running the same command again\n"
-     "      finishes the job. Where the repository path changes, absolute\n"
-     "      CVS/Repository paths beside the rewritten Roots follow it.\n"
+     "      binding with NEW_CVSROOT, exactly as typed; FOLDER's own Root file goes\n"
+     "      last, and not after a stop or an error, so that running the same\n"
+     "      command again finishes the job. Where the repository path changes,\n"
+     "      absolute CVS/Repository paths beside the rewritten Roots follow it.\n"
      "      NEW_CVSROOT is read first as CVS reads it: one that CVS would refuse is\n"
      "      refused with CVS's message, and forms that are probably mistakes (a\n"
      "      password, c:/path without a method, method options) get a warning\n"
      "      --force  write a NEW_CVSROOT that CVS would refuse all the same\n"
      "      --from OLD_CVSROOT  replace OLD_CVSROOT (with or without a line end)\n"
      "                          instead; FOLDER need not be a working copy itself"},
-    {"show", CommandKind::kShow, kNoOptions, {"FOLDER", nullptr}, "print FOLDER's current binding"},
+    {"rebind", CommandKind::kRebind, kDryRunOption | kJobsOption | kFieldOption,
+     {"FOLDER", nullptr},
+     "move bindings by field, FIELD one or more of --method OLD=NEW,\n"
+     "      --user OLD=NEW, --host OLD=NEW, --port OLD=NEW and --path OLD=NEW:\n"
+     "      every CVS/Root file under FOLDER whose binding holds each OLD value\n"
+     "      (the method CVS takes it for; the host in any case; a path OLD or a\n"
+     "      folder below it; an empty user or port: none) gets the NEW values,\n"
+     "      and keeps every other field, and its line end, as it spells them; an\n"
+     "      empty NEW user or port drops it. A Root whose new binding CVS would\n"
+     "      refuse is an error and is left; one CVS cannot use at all is skipped.\n"
+     "      FOLDER need not be a working copy itself; its own Root goes last, and\n"
+     "      absolute CVS/Repository paths follow each Root's own path, as above"},
+    {"show", CommandKind::kShow, kNoOptions, {"FOLDER", nullptr},
+     "print FOLDER's current binding, a password in it as ****"},
     {"survey", CommandKind::kSurvey, kJobsOption, {"FOLDER", nullptr},
      "list each distinct binding of the Root files under FOLDER, most frequent\n"
      "      first: how many Root files hold it, the binding (control characters\n"
-     "      escaped, \\n its line end) and the first Root file holding it, then, for a\n"
-     "      binding CVS cannot use, CVS's message; changes nothing"},
+     "      escaped, \\n its line end, a password as ****), the first Root file\n"
+     "      holding it and, for one CVS cannot use, CVS's message; changes nothing"},
 }};
 
+// The usage line, broken before the operands where it would not fit the help.
 std::string UsageLine(const CommandForm& form) {
-  std::string line = std::string("tarnmoss-cli ") + form.name;
+  std::string line = std::string("  tarnmoss-cli ") + form.name;
+  const std::size_t operandsIndent = line.size() + 1;
   for (const OptionForm& option : kOptionForms) {
-    if (!(form.options & option.option)) continue;
+    if (!(form.options & option.option) || option.option == kFieldOption) continue;
     line += std::string(" [") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;
     line += "]";
   }
+  std::string operands;
+  if (form.options & kFieldOption) operands += " FIELD...";
   for (const char* operand : form.operands)
-    if (operand != nullptr) line += std::string(" ") + operand;
-  return line;
+    if (operand != nullptr) operands += std::string(" ") + operand;
+  if (line.size() + operands.size() > kHelpWidth)
+    line += "\n" + std::string(operandsIndent - 1, ' ');
+  return line + operands;
 }
 
 // A count of threads, in decimal digits only.
@@ -100,6 +133,20 @@ std::optional<int> WalkThreads(const std::string& text) {
   return threads;
 }
 
+// OLD=NEW, cut at the first '='; for a path at the first that an absolute path follows, so
+// that a path may hold '='.
+std::optional<FieldReplacement> Replacement(CvsrootField field, const std::string& value) {
+  std::size_t equals = value.find('=');
+  if (field == CvsrootField::kPath)
+    for (std::size_t at = equals; at != std::string::npos; at = value.find('=', at + 1))
+      if (IsAbsolutePath(std::string_view(value).substr(at + 1))) {
+        equals = at;
+        break;
+      }
+  if (equals == std::string::npos) return std::nullopt;
+  return FieldReplacement{field, value.substr(0, equals), value.substr(equals + 1)};
+}
+
 const OptionForm* OptionNamed(const std::string& name) {
   for (const OptionForm& option : kOptionForms)
     if (name == option.name) return &option;
@@ -107,8 +154,9 @@ const OptionForm* OptionNamed(const std::string& name) {
 }
 
 // Sets the option in the command; false with the message for a value it cannot take.
-bool TakeOption(Option option, const std::string& value, Command& command, std::string& message) {
-  switch (option) {
+bool TakeOption(const OptionForm& option, const std::string& value, Command& command,
+                std::string& message) {
+  switch (option.option) {
     case kDryRunOption:
       command.dryRun = true;
       break;
@@ -129,6 +177,20 @@ bool TakeOption(Option option, const std::string& value, Command& command, std::
         return false;
       }
       break;
+    case kFieldOption: {
+      for (const FieldReplacement& given : command.fields)
+        if (given.field == option.field) {
+          message = "option " + Quoted(option.name) + " given twice";
+          return false;
+        }
+      std::optional<FieldReplacement> replacement = Replacement(option.field, value);
+      if (!replacement) {
+        message = "option " + Quoted(option.name) + " takes OLD=NEW, not " + Quoted(value);
+        return false;
+      }
+      command.fields.push_back(std::move(*replacement));
+      break;
+    }
     case kNoOptions:
       break;
   }
@@ -149,12 +211,20 @@ std::string OperandProblem(const CommandForm& form, const std::vector<std::strin
   return missing;
 }
 
+// The command word's forms: one, or two of which a field option chooses the second.
+struct CommandForms {
+  const CommandForm* plain = nullptr;
+  const CommandForm* byField = nullptr;
+  unsigned options() const { return plain->options | (byField ? byField->options : 0); }
+};
+
 // Reads the options and operands after the command word, as a GNU tool reads them, except that
 // options come first: a word that begins with "-" (not "-" alone) is an option until "--"
 // ends them; --help and --version stand for themselves wherever they stand before it.
-bool TakeCommandLine(const CommandForm& form, const std::vector<std::string>& args,
+bool TakeCommandLine(const CommandForms& forms, const std::vector<std::string>& args,
                      Command& command, std::string& message) {
   std::vector<std::string> operands;
+  std::vector<const OptionForm*> given;
   bool optionsEnded = false;
   for (std::size_t next = 0; next < args.size(); ++next) {
     const std::string& arg = args[next];
@@ -177,8 +247,8 @@ bool TakeCommandLine(const CommandForm& form, const std::vector<std::string>& ar
       message = "unknown option " + Quoted(name);
       return false;
     }
-    if (!(form.options & option->option)) {
-      message = std::string(form.name) + " takes no option " + Quoted(name);
+    if (!(forms.options() & option->option)) {
+      message = std::string(forms.plain->name) + " takes no option " + Quoted(name);
       return false;
     }
     if (!operands.empty()) {
@@ -199,8 +269,15 @@ bool TakeCommandLine(const CommandForm& form, const std::vector<std::string>& ar
       }
       value = args[++next];
     }
-    if (!TakeOption(option->option, value, command, message)) return false;
+    if (!TakeOption(*option, value, command, message)) return false;
+    given.push_back(option);
   }
+  const CommandForm& form = command.fields.empty() ? *forms.plain : *forms.byField;
+  for (const OptionForm* option : given)
+    if (!(form.options & option->option)) {
+      message = "option " + Quoted(option->name) + " does not go with the field options";
+      return false;
+    }
   message = OperandProblem(form, operands);
   if (!message.empty()) return false;
   command.kind = form.kind;
@@ -225,11 +302,19 @@ bool ParseArguments(std::vector<std::string> args, Command& command, std::string
     command.kind = CommandKind::kVersion;
     return true;
   }
+  CommandForms forms;
   for (const CommandForm& form : kCommandForms)
-    if (word == form.name)
-      return TakeCommandLine(form, {args.begin() + 1, args.end()}, command, message);
+    if (word == form.name) (forms.plain == nullptr ? forms.plain : forms.byField) = &form;
+  if (forms.plain != nullptr)
+    return TakeCommandLine(forms, {args.begin() + 1, args.end()}, command, message);
   message = (word.compare(0, 1, "-") == 0 ? "unknown option " : "unknown command ") + Quoted(word);
   return false;
+}
+
+const char* FieldOptionName(CvsrootField field) {
+  for (const OptionForm& option : kOptionForms)
+    if (option.option == kFieldOption && option.field == field) return option.name;
+  return "";
 }
 
 std::string HelpText() {
@@ -238,31 +323,33 @@ std::string HelpText() {
       "Works on a CVS working copy; the run's log goes to standard output.\n"
       "\nCommands:\n";
   for (const CommandForm& form : kCommandForms) {
-    text += "  " + UsageLine(form) + "\n      " + form.description + "\n";
+    text += UsageLine(form) + "\n      " + form.description + "\n";
   }
   text +=
       "\nOptions:\n"
-      "  --dry-run  change nothing; the log says what a run would do (\"Would delete:\",\n"
-      "             \"Would modify:\"), with the same figures\n"
-      "  --jobs N   N threads make the walk's requests to the file system, ahead of it\n"
-      "             (1: the walk alone). Many requests in flight pay off on a network\n"
-      "             share or a cold disk. Without it, " +
+      "  --dry-run  change nothing; the log says what a run would do (\"Would\n"
+      "             delete:\", \"Would modify:\"), with the same figures\n"
+      "  --jobs N   N threads make the walk's requests to the file system, ahead of\n"
+      "             it (1: the walk alone). Many requests in flight pay off on a\n"
+      "             network share or a cold disk. Without it, " +
       std::to_string(kDefaultWalkThreads) +
-      " threads do while the file system\n"
-      "             is slow to answer, and the walk alone while it answers from memory.\n"
-      "             The log is the same either way\n"
+      " threads do while the\n"
+      "             file system is slow to answer, and the walk alone while it\n"
+      "             answers from memory. The log is the same either way\n"
       "  --help     show this help (after a command word too)\n"
       "  --version  show the version (after a command word too)\n"
-      "\nNo folder is entered through a symbolic link, junction or other reparse point\n"
-      "(\"Link not followed:\"); control characters in names are shown escaped (\\n, \\t, \\033).\n"
-      "On Windows, output to a console is Unicode; redirected output is UTF-8.\n"
+      "\nNo folder is entered through a symbolic link, junction or other reparse\n"
+      "point (\"Link not followed:\"); control characters in names are shown escaped\n"
+      "(\\n, \\t, \\033). On Windows, output to a console is Unicode; redirected\n"
+      "output is UTF-8.\n"
       "\nOptions stand before the operands; \"--\" ends them, so that a FOLDER may begin\n"
       "with \"-\". Messages and warnings go to standard error.\n"
       "\nExit status: 0 when the run counted no errors, 1 when it did (a folder that\n"
-      "cannot be opened or listed is one), 2 for a wrong command line, folder or binding\n"
-      "(a NEW_CVSROOT that CVS would refuse among them, unless --force),\n"
-      "128+N when stopped by signal N (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM, 141 a closed\n"
-      "output pipe); a stopped run still prints its summary.\n";
+      "cannot be opened or listed is one), 2 for a wrong command line, folder or\n"
+      "binding (a NEW_CVSROOT that CVS would refuse among them, unless --force, or\n"
+      "a field value no binding can hold), 128+N when stopped by signal N (130\n"
+      "Ctrl-C, 129 SIGHUP, 143 SIGTERM, 141 a closed output pipe); a stopped run\n"
+      "still prints its summary.\n";
   return text;
 }
 

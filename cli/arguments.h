@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/field_change.h"
+
 namespace tarnmoss::cli {
 
 enum class CommandKind { kHelp, kVersion, kClean, kRebind, kShow, kSurvey };
@@ -16,6 +18,8 @@ struct Command {
   std::string newRoot;
   // Rebinding only: the binding to replace, named instead of read from the folder.
   std::optional<std::string> fromRoot;
+  // Rebinding by field, in place of newRoot: each as typed.
+  FieldReplacements fields;
   // Rebinding only: a new binding that CVS would refuse is written all the same.
   bool force = false;
   bool dryRun = false;
@@ -31,5 +35,8 @@ bool ParseArguments(std::vector<std::string> args, Command& command, std::string
 
 // The text of --help, lines ending in LF.
 std::string HelpText();
+
+// The option that names the field in a rebinding by field ("--host").
+const char* FieldOptionName(CvsrootField field);
 
 }  // namespace tarnmoss::cli

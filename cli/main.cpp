@@ -71,6 +71,41 @@ bool CanWriteBinding(const std::string& binding, bool force) {
   return true;
 }
 
+// The fields of a rebinding by field, in the Root files' code page, each value one that a
+// binding CVS reads can hold, and at least one that changes something.
+bool TakeFields(const FieldReplacements& typed, FieldReplacements& fields) {
+  bool changes = false;
+  for (const FieldReplacement& replacement : typed) {
+    const std::string option = FieldOptionName(replacement.field);
+    FieldReplacement taken{replacement.field, {}, {}};
+    if (!TakeBinding(replacement.from, (option + " OLD").c_str(), taken.from) ||
+        !TakeBinding(replacement.to, (option + " NEW").c_str(), taken.to))
+      return false;
+    for (const std::string* value : {&taken.from, &taken.to}) {
+      const std::string problem = FieldValueProblem(taken.field, *value);
+      if (!problem.empty()) {
+        WriteOwnText(stderr, "tarnmoss-cli: " + option + ": " +
+                                 Quoted(BindingForDisplay(*value)) + " is " + problem + "\n");
+        return false;
+      }
+    }
+    changes = changes || taken.from != taken.to;
+    fields.push_back(std::move(taken));
+  }
+  if (!changes)
+    WriteOwnText(stderr, "tarnmoss-cli: every field keeps its value: nothing would change\n");
+  return changes;
+}
+
+// A binding to replace is only matched, never written; CVS writes none it refuses, so such a
+// one is probably mistyped.
+void WarnOfOldBinding(const std::string& binding) {
+  const std::string refusal = BindingForDisplay(ReadCvsroot(binding).problem);
+  if (!refusal.empty())
+    WriteOwnText(stderr, "tarnmoss-cli: warning: CVS cannot use OLD_CVSROOT, so no Root file it "
+                         "wrote holds it: " + refusal + "\n");
+}
+
 // Each binding with how many Root files hold it and where it was met first; the folders and
 // Root files that could not be read count against the exit status.
 int Survey(JobRecord& job) {
@@ -83,7 +118,8 @@ int Survey(JobRecord& job) {
   for (const BindingCount& count : tally.MostFrequentFirst()) {
     rootFiles += count.rootFiles;
     text += std::to_string(count.rootFiles) + "\t" +
-            EscapeForLog(BindingForDisplay(count.binding)) + "\t" + EscapeForLog(count.firstPath);
+            EscapeForLog(BindingForDisplay(PasswordMasked(count.binding))) + "\t" +
+            EscapeForLog(count.firstPath);
     if (!count.cvsProblem.empty())
       text += "\tCVS cannot use it: " + EscapeForLog(BindingForDisplay(count.cvsProblem));
     text += "\n";
@@ -104,6 +140,7 @@ int RunJob(const Command& command) {
       command.kind == CommandKind::kRebind || command.kind == CommandKind::kShow;
   job.operation = readsOwnBinding ? kChangeRoot : kCleanTempFiles;
   job.currentRootNamed = command.fromRoot.has_value();
+  const bool byField = !command.fields.empty();
   job.dryRun = command.dryRun;
   job.cvsBackups = command.cvsBackups;
   if (command.walkThreads) {
@@ -111,15 +148,20 @@ int RunJob(const Command& command) {
     job.walkThreads = *command.walkThreads;
     job.slowRequest = kEveryRequestSlow;
   }
-  if (command.kind == CommandKind::kRebind &&
+  if (command.kind == CommandKind::kRebind && byField &&
+      !TakeFields(command.fields, job.fieldChanges))
+    return kExitUsage;
+  if (command.kind == CommandKind::kRebind && !byField &&
       (!TakeBinding(command.newRoot, "NEW_CVSROOT", job.newRoot) ||
        !CanWriteBinding(job.newRoot, command.force) ||
        (command.fromRoot && !TakeBinding(*command.fromRoot, "OLD_CVSROOT", job.currentRoot))))
     return kExitUsage;
+  if (command.fromRoot) WarnOfOldBinding(job.currentRoot);
   if (!FolderPasses(job, command.folder)) return kExitUsage;
   // The check has read the folder's own binding into currentRoot, as a rebinding needs it.
   if (command.kind == CommandKind::kShow) {
-    WriteOwnText(stdout, BindingForDisplay(TrimTrailingSpace(job.currentRoot)) + "\n");
+    WriteOwnText(stdout,
+                 BindingForDisplay(PasswordMasked(TrimTrailingSpace(job.currentRoot))) + "\n");
     return 0;
   }
   if (command.kind == CommandKind::kSurvey) return Survey(job);

@@ -13,9 +13,12 @@ void TextLog::Append(const std::string& text) {
 void TextLog::AppendVerdict(const PlaceReport& report, const std::string& text) {
   const bool error = report.verdict == Verdict::kError;
   if (lines_ == Lines::kAll || error) WriteLogText(out_, text);
-  if (error && report.cause)
-    WriteOwnText(stderr, "tarnmoss-cli: " + EscapeForLog(report.path) + ": " +
-                             fs::Describe(report.cause) + "\n");
+  // CVS's words quote parts of a binding, which is in the Root files' code page.
+  const std::string why = report.cause ? fs::Describe(report.cause)
+                                       : EscapeForLog(BindingForDisplay(report.problem));
+  if (why.empty() || (!error && lines_ != Lines::kAll)) return;
+  WriteOwnText(stderr, std::string("tarnmoss-cli: ") + (error ? "" : "warning: ") +
+                           EscapeForLog(report.path) + ": " + why + "\n");
 }
 
 }  // namespace tarnmoss::cli

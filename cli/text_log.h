@@ -14,7 +14,8 @@ class TextLog : public ProgressLog {
   // Not owned: the stream outlives the log.
   explicit TextLog(std::FILE* out, Lines lines = Lines::kAll) : out_(out), lines_(lines) {}
   void Append(const std::string& text) override;
-  // An error's cause goes to standard error: "tarnmoss-cli: PATH: the system's message".
+  // An error's cause goes to standard error: "tarnmoss-cli: PATH: the system's message"; why a
+  // Root was skipped, where the run says, as a warning.
   void AppendVerdict(const PlaceReport& report, const std::string& text) override;
 
  private:

@@ -11,18 +11,9 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-bool IsSlash(char c, PathRules rules) {
-  return c == '/' || (rules == PathRules::kWindows && c == '\\');
-}
-
 // What Windows' CVS skips before it looks at a path's first separator: any "x:".
 std::size_t DriveLength(std::string_view path, PathRules rules) {
   return rules == PathRules::kWindows && path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
-
-bool IsAbsolute(std::string_view path, PathRules rules) {
-  const std::size_t drive = DriveLength(path, rules);
-  return drive < path.size() && IsSlash(path[drive], rules);
 }
 
 bool IsAsciiAlnum(char c) {
@@ -36,9 +27,11 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
+}  // namespace
+
 // Debian's CVS takes host names of DNS labels only: letters, digits and inner hyphens, at most
 // 63 to a label and 255 in all, one final dot allowed.
-bool IsHostName(std::string_view host) {
+bool IsCvsHostName(std::string_view host) {
   if (host.size() > 256) return false;
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   if (host.empty() || host.size() > 255) return false;
@@ -56,8 +49,7 @@ bool IsHostName(std::string_view host) {
   }
 }
 
-// A TCP port in decimal digits, as Debian's CVS takes it: from 1 to 65535.
-bool IsPort(std::string_view text) {
+bool IsCvsPort(std::string_view text) {
   if (!IsDigits(text)) return false;
   long value = 0;
   for (const char c : text) {
@@ -67,17 +59,13 @@ bool IsPort(std::string_view text) {
   return value > 0;
 }
 
-// The pieces of ":method;option;option:" between its colons, as CVS's strtok finds them: empty
-// ones passed over, so the first is the method CVS reads.
-std::vector<std::string_view> MethodPieces(std::string_view spec) {
-  std::vector<std::string_view> pieces;
-  while (!spec.empty()) {
-    const std::size_t end = spec.find(';');
-    if (end != 0) pieces.push_back(spec.substr(0, end));
-    if (end == npos) break;
-    spec.remove_prefix(end + 1);
-  }
-  return pieces;
+bool IsPathSeparator(char c, PathRules rules) {
+  return c == '/' || (rules == PathRules::kWindows && c == '\\');
+}
+
+bool IsAbsolutePath(std::string_view path, PathRules rules) {
+  const std::size_t drive = DriveLength(path, rules);
+  return drive < path.size() && IsPathSeparator(path[drive], rules);
 }
 
 CvsAccess AccessNamed(std::string_view name) {
@@ -96,6 +84,21 @@ CvsAccess AccessNamed(std::string_view name) {
   for (const auto& [method, access] : kMethods)
     if (EqualsIgnoringCase(name, method)) return access;
   return CvsAccess::kUnknown;
+}
+
+namespace {
+
+// The pieces of ":method;option;option:" between its colons, as CVS's strtok finds them: empty
+// ones passed over, so the first is the method CVS reads.
+std::vector<std::string_view> MethodPieces(std::string_view spec) {
+  std::vector<std::string_view> pieces;
+  while (!spec.empty()) {
+    const std::size_t end = spec.find(';');
+    if (end != 0) pieces.push_back(spec.substr(0, end));
+    if (end == npos) break;
+    spec.remove_prefix(end + 1);
+  }
+  return pieces;
 }
 
 const char* MethodWord(CvsAccess access) {
@@ -143,10 +146,10 @@ std::string Problem(const Cvsroot& root, std::string_view portText, std::string_
     if (!option.value) return "Option (`" + name + "') has no argument in CVSROOT.";
     const std::string& value = *option.value;
     if (EqualsIgnoringCase(name, "proxy")) {
-      if (!IsHostName(value)) return "Invalid proxy hostname: " + value;
+      if (!IsCvsHostName(value)) return "Invalid proxy hostname: " + value;
       proxy = true;
     } else if (EqualsIgnoringCase(name, "proxyport")) {
-      if (!IsPort(value))
+      if (!IsCvsPort(value))
         return "CVSROOT may only specify a positive, non-zero, integer proxy port (not `" +
                value + "').";
       proxyPort = true;
@@ -157,13 +160,13 @@ std::string Problem(const Cvsroot& root, std::string_view portText, std::string_
   }
   const CvsAccess access = root.access;
   const bool local = access == CvsAccess::kLocal || access == CvsAccess::kFork;
-  const bool hostKnown = IsHostName(root.host);
+  const bool hostKnown = IsCvsHostName(root.host);
   if (!local) {
     if (root.path.empty())
       return "CVSROOT requires a path spec: "
              ":(gserver|kserver|pserver):[[user][:password]@]host[:[port]]/path "
              "[:(ext|server):][[user]@]host[:]/path";
-    if (!portText.empty() && !IsPort(portText))
+    if (!portText.empty() && !IsCvsPort(portText))
       return "CVSROOT may only specify a positive, non-zero, integer port (not `" +
              std::string(portText) + "'). Perhaps you entered a relative pathname?";
     // CVS takes an empty user for none.
@@ -171,7 +174,7 @@ std::string Problem(const Cvsroot& root, std::string_view portText, std::string_
       return "Missing or bad hostname in CVSROOT.";
   }
   const std::string directory = RepositoryDirectory(root, rules);
-  if (local && !IsAbsolute(directory, rules))
+  if (local && !IsAbsolutePath(directory, rules))
     return "CVSROOT must be an absolute pathname (not `" + directory + "') when using " +
            MethodWord(access) + " access method.";
   if (root.password && access != CvsAccess::kPserver)
@@ -276,16 +279,27 @@ std::vector<MethodOption> MethodOptions(const Cvsroot& root) {
 }
 
 std::string RepositoryDirectory(const Cvsroot& root, PathRules rules) {
-  std::string directory = root.path;
+  return PathDirectory(root.path, rules);
+}
+
+std::string PathDirectory(std::string path, PathRules rules) {
   // Trailing separators go, unless nothing else follows the drive: "/" and "c:\" are roots.
-  const std::size_t drive = DriveLength(directory, rules);
-  std::size_t end = directory.size();
-  while (end > drive && IsSlash(directory[end - 1], rules)) --end;
-  if (end > drive) directory.resize(end);
-  const std::size_t size = directory.size();
-  if (size >= 2 && directory[size - 1] == '.' && IsSlash(directory[size - 2], rules))
-    directory.resize(size - 2);
-  return directory;
+  const std::size_t drive = DriveLength(path, rules);
+  std::size_t end = path.size();
+  while (end > drive && IsPathSeparator(path[end - 1], rules)) --end;
+  if (end > drive) path.resize(end);
+  const std::size_t size = path.size();
+  if (size >= 2 && path[size - 1] == '.' && IsPathSeparator(path[size - 2], rules))
+    path.resize(size - 2);
+  return path;
+}
+
+std::string PasswordMasked(std::string_view binding) {
+  Cvsroot root;
+  ReadFields(binding, root);
+  if (!root.password || root.password->empty()) return std::string(binding);
+  root.password = "****";
+  return CvsrootText(root);
 }
 
 }  // namespace tarnmoss

@@ -82,5 +82,22 @@ std::vector<MethodOption> MethodOptions(const Cvsroot& root);
 // The repository's directory as CVS names it: the path without trailing separators (a root
 // such as "/" stays) or a final "/.". Empty when the root names no path.
 std::string RepositoryDirectory(const Cvsroot& root, PathRules rules = kHostPathRules);
+// The same of a path alone.
+std::string PathDirectory(std::string path, PathRules rules = kHostPathRules);
+
+// The method CVS takes a method's name for, in any case ("ext=PROGRAM" too); kUnknown for a
+// name it does not know.
+CvsAccess AccessNamed(std::string_view name);
+// A host name as CVS takes it: DNS labels of letters, digits and inner hyphens.
+bool IsCvsHostName(std::string_view host);
+// A port as CVS takes it: decimal digits from 1 to 65535.
+bool IsCvsPort(std::string_view port);
+bool IsPathSeparator(char c, PathRules rules = kHostPathRules);
+// Absolute as CVS reads a path: from a separator, on Windows also after a drive.
+bool IsAbsolutePath(std::string_view path, PathRules rules = kHostPathRules);
+
+// The binding as it may be shown: a password it holds reads "****", the rest byte for byte, so
+// that no list or message of bindings shows a secret in the clear.
+std::string PasswordMasked(std::string_view binding);
 
 }  // namespace tarnmoss

@@ -30,7 +30,8 @@ FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   job.heldFolderPath = job.folder;
   if (!job.heldFolder.IsOpen())
     return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
-  if (job.operation != kChangeRoot || job.currentRootNamed) return FolderProblem::kNone;
+  if (job.operation != kChangeRoot || job.currentRootNamed || !job.fieldChanges.empty())
+    return FolderProblem::kNone;
   const FirstLine own = ReadOwnBinding(job);
   switch (own.status) {
     case ReadStatus::kRead:

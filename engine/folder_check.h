@@ -18,7 +18,8 @@ enum class FolderProblem {
 };
 
 // Stores the typed text, without trailing separators, as the job's folder and checks it
-// for the job's operation: a rebinding needs the folder's own binding, unless one was named.
+// for the job's operation: a rebinding needs the folder's own binding, unless one was named or
+// it goes by field.
 // The folder stays open in the job for the run, and a binding read goes to currentRoot.
 FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/field_change.h"
 #include "platform/fs.h"
 
 namespace tarnmoss {
@@ -55,6 +56,10 @@ struct JobRecord {
   bool currentRootNamed = false;
   // What matching Root files are rewritten with, without a line end.
   std::string newRoot;
+  // Rebinding by field: when it names any, every Root whose binding holds each old value gets
+  // the new ones, its other fields kept, in place of currentRoot's text giving way to newRoot.
+  // The folder then need not be a working copy.
+  FieldReplacements fieldChanges;
   // The chosen folder, without trailing separators.
   std::string folder;
   // The chosen folder held open from its check on (for the path in heldFolderPath), so that the

@@ -1,6 +1,7 @@
 #include "engine/log_text.h"
 
 #include <array>
+#include <utility>
 
 #include "engine/text.h"
 
@@ -49,6 +50,13 @@ std::string LineFor(std::string_view head, std::string_view word, const std::str
   return line;
 }
 
+// The line for the report, and its count in the job.
+void Record(JobRecord& job, ProgressLog& log, const PlaceReport& report) {
+  const VerdictForm& form = kVerdictForms[static_cast<std::size_t>(report.verdict)];
+  if (form.count != nullptr) log.AtTurn([&job, count = form.count] { ++(job.*count); });
+  log.AppendVerdict(report, LineFor("\t", form.word, report.path));
+}
+
 }  // namespace
 
 void LogExamining(ProgressLog& log, const std::string& path) {
@@ -57,9 +65,12 @@ void LogExamining(ProgressLog& log, const std::string& path) {
 
 void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
             const fs::Cause& cause) {
-  const VerdictForm& form = kVerdictForms[static_cast<std::size_t>(verdict)];
-  if (form.count != nullptr) log.AtTurn([&job, count = form.count] { ++(job.*count); });
-  log.AppendVerdict({verdict, path, cause}, LineFor("\t", form.word, path));
+  Record(job, log, {verdict, path, cause, {}});
+}
+
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
+            std::string problem) {
+  Record(job, log, {verdict, path, {}, std::move(problem)});
 }
 
 }  // namespace tarnmoss

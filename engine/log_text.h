@@ -17,5 +17,8 @@ void LogExamining(ProgressLog& log, const std::string& path);
 // the log with the line, for a front end to show.
 void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
             const fs::Cause& cause = {});
+// The same with why in the run's own words, where no system call failed (PlaceReport::problem).
+void Report(JobRecord& job, ProgressLog& log, Verdict verdict, const std::string& path,
+            std::string problem);
 
 }  // namespace tarnmoss

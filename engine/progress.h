@@ -16,6 +16,9 @@ struct PlaceReport {
   std::string path;
   // For an error, why, as the system gave it (fs::Describe tells it); empty where none is known.
   fs::Cause cause;
+  // Why, where no system call failed: CVS's verdict on a Root's binding (rebinding by field),
+  // for an error or a Root skipped because of it. In the Root files' code page.
+  std::string problem;
 };
 
 class ProgressLog {

@@ -41,20 +41,12 @@ ReadStatus ReadBytes(const fs::Folder& folder, const std::string& name, std::siz
   }
 }
 
-bool HoldsCurrentBinding(const JobRecord& job, const FirstLine& line) {
-  if (line.status != ReadStatus::kRead) return false;
-  const std::string& text = line.text;
-  if (text == job.currentRoot) return true;
-  return job.currentRootNamed && text.size() == job.currentRoot.size() + 1 && text.back() == '\n' &&
-         text.compare(0, job.currentRoot.size(), job.currentRoot) == 0;
-}
-
 // CVS writes the name so; where a file system ignores case, the system finds any other.
 const std::string kRepository = "Repository";
 
 // What the Repository file beside a Root needs.
 struct RepositoryStep {
-  // kRootChanged: the Root no longer holds the current binding (a run beside this one).
+  // kRootChanged: the Root no longer holds what it held when read (a run beside this one).
   enum class Kind { kNone, kMove, kError, kRootChanged };
   Kind kind = Kind::kNone;
   // kMove: the content it moves to; kError: why it cannot be read.
@@ -65,19 +57,18 @@ struct RepositoryStep {
 };
 
 // A run that moves a Repository whose content cannot tell makes both new copies before it moves
-// either, the Repository's first: a copy of the Root holding the new binding without a copy of
+// either, the Repository's first: a copy of the Root holding its new content without a copy of
 // the Repository by the same run beside it is the mark of a run stopped between the two moves
 // (killed, or its Root's move failed), its Repository moved. Nothing when the folder cannot be
 // listed.
-std::optional<bool> MovedBeforeItsRoot(const JobRecord& job, const fs::Folder& folder,
-                                       const std::string& rootName) {
+std::optional<bool> MovedBeforeItsRoot(const fs::Folder& folder, const std::string& rootName,
+                                       const std::string& newRoot) {
   std::vector<fs::DirEntry> entries;
   if (!folder.List(entries)) return std::nullopt;
   std::vector<std::string> repositoryCopies;
   for (const fs::DirEntry& entry : entries)
     if (std::string tag = fs::NewCopyTag(entry.name, kRepository); !tag.empty())
       repositoryCopies.push_back(std::move(tag));
-  const std::string newRoot = EncodeTextMode(job.newRoot);
   for (const fs::DirEntry& entry : entries) {
     const std::string tag = fs::NewCopyTag(entry.name, rootName);
     if (tag.empty() ||
@@ -93,29 +84,31 @@ std::optional<bool> MovedBeforeItsRoot(const JobRecord& job, const fs::Folder& f
   return false;
 }
 
-// The Repository beside a Root that holds the old binding (rootIsOld) or the new one: it moves
-// when it names the old repository path or a folder below it as an absolute path. A Root on
-// the new binding means that its Repository is done, except where the Repository still lies
-// below the old path alone, as no run leaves it.
-RepositoryStep PlanRepository(const JobRecord& job, const fs::Folder& folder,
-                              const std::string& rootName, bool rootIsOld) {
+// The Repository beside a Root that holds what the change replaces (read is its first line as
+// read then) or what it makes of it (read is nothing): it moves when it names the Root's old
+// repository path or a folder below it as an absolute path. A Root on its new binding means
+// that its Repository is done, except where the Repository still lies below the old path
+// alone, as no run leaves it.
+RepositoryStep PlanRepository(const RootPlan& plan, const fs::Folder& folder,
+                              const std::string& rootName, const FirstLine* read) {
   RepositoryStep step;
-  const std::string oldPath = RepositoryPath(job.currentRoot);
-  const std::string newPath = RepositoryPath(job.newRoot);
+  const std::string& oldPath = plan.oldPath;
+  const std::string& newPath = plan.newPath;
   if (oldPath.empty() || newPath.empty() || oldPath == newPath) return step;
   std::string content;
-  const ReadStatus read = ReadBytes(folder, kRepository, kMaxBindingLength, content, step.cause);
-  if (read == ReadStatus::kMissing) return step;
-  if (read == ReadStatus::kTooLong) step.cause.refusal = "longer than any repository path";
-  if (read != ReadStatus::kRead) {
+  const ReadStatus status =
+      ReadBytes(folder, kRepository, kMaxBindingLength, content, step.cause);
+  if (status == ReadStatus::kMissing) return step;
+  if (status == ReadStatus::kTooLong) step.cause.refusal = "longer than any repository path";
+  if (status != ReadStatus::kRead) {
     step.kind = RepositoryStep::Kind::kError;
     return step;
   }
   std::optional<RepositoryMove> move = MovedRepository(content, oldPath, newPath);
   if (!move) return step;
   if (move->belowBoth) {
-    if (!rootIsOld) return step;
-    const std::optional<bool> moved = MovedBeforeItsRoot(job, folder, rootName);
+    if (read == nullptr) return step;
+    const std::optional<bool> moved = MovedBeforeItsRoot(folder, rootName, plan.content);
     if (!moved) {
       step.kind = RepositoryStep::Kind::kError;
       step.cause = folder.Failure();
@@ -124,7 +117,8 @@ RepositoryStep PlanRepository(const JobRecord& job, const fs::Folder& folder,
     if (*moved) return step;
     // A run beside this one may have moved both since the Root was read: then the Root shows
     // it now, for the marks above were read before it.
-    if (!HoldsCurrentBinding(job, ReadFirstLine(folder, rootName, kMaxBindingLength))) {
+    const FirstLine now = ReadFirstLine(folder, rootName, read->text.size());
+    if (now.status != ReadStatus::kRead || now.text != read->text) {
       step.kind = RepositoryStep::Kind::kRootChanged;
       return step;
     }
@@ -139,10 +133,11 @@ std::string RepositoryPathBeside(const std::string& rootPath) {
   return rootPath.substr(0, rootPath.rfind(fs::kSeparator) + 1) + kRepository;
 }
 
-// A Root on the new binding whose Repository still waits for its move.
-void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                      const std::string& rootName, const std::string& rootPath) {
-  const RepositoryStep step = PlanRepository(job, folder, rootName, false);
+// A Root on its new binding whose Repository still waits for its move.
+void FollowRepository(JobRecord& job, const RootPlan& plan, ProgressLog& log,
+                      const fs::Folder& folder, const std::string& rootName,
+                      const std::string& rootPath) {
+  const RepositoryStep step = PlanRepository(plan, folder, rootName, nullptr);
   const std::string path = RepositoryPathBeside(rootPath);
   if (step.kind == RepositoryStep::Kind::kError)
     return Report(job, log, Verdict::kError, path, step.cause);
@@ -153,14 +148,15 @@ void FollowRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder
   Report(job, log, Verdict::kError, path, copy.Failure());
 }
 
-// A Root that holds the current binding, and its Repository: both new copies are made and
-// flushed first, the Repository's first, then the Repository is moved, then the Root, so that
-// the Root is the folder's last write and a run stopped between the two leaves the mark that
-// MovedBeforeItsRoot reads. Lines: the Root's, then the Repository's; where the Repository
-// failed, its error first and the Root left.
-void RebindWithRepository(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                          const std::string& name, const std::string& path) {
-  const RepositoryStep step = PlanRepository(job, folder, name, true);
+// A Root that holds what the change replaces, read so, and its Repository: both new copies are
+// made and flushed first, the Repository's first, then the Repository is moved, then the Root,
+// so that the Root is the folder's last write and a run stopped between the two leaves the mark
+// that MovedBeforeItsRoot reads. Lines: the Root's, then the Repository's; where the
+// Repository failed, its error first and the Root left.
+void RebindWithRepository(JobRecord& job, const RootPlan& plan, const FirstLine& read,
+                          ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                          const std::string& path) {
+  const RepositoryStep step = PlanRepository(plan, folder, name, &read);
   const std::string repositoryPath = RepositoryPathBeside(path);
   const auto leaveRoot = [&](const fs::Cause& cause) {
     Report(job, log, Verdict::kError, repositoryPath, cause);
@@ -180,7 +176,7 @@ void RebindWithRepository(JobRecord& job, ProgressLog& log, const fs::Folder& fo
     repository.emplace(folder, kRepository, step.moved, &job.stopAsked);
     if (!repository->IsReady()) return leaveRoot(repository->Failure());
   }
-  fs::NewCopy root(folder, name, EncodeTextMode(job.newRoot), &job.stopAsked);
+  fs::NewCopy root(folder, name, plan.content, &job.stopAsked);
   if (!root.IsReady()) return Report(job, log, Verdict::kError, path, root.Failure());
   if (repository && !repository->MoveOver()) return leaveRoot(repository->Failure());
   if (root.MoveOver()) {
@@ -219,6 +215,10 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
   if (line.text.size() > limit) {
     line.status = ReadStatus::kTooLong;
     line.text.clear();
+  } else if (!line.text.empty() && line.text.back() == '\n') {
+    // The first raw LF ends the line; a CR before it is the pair's.
+    const std::size_t lf = raw.find('\n');
+    line.lineEnd = lf > 0 && raw[lf - 1] == '\r' ? "\r\n" : "\n";
   }
   return line;
 }
@@ -237,24 +237,33 @@ FirstLine ReadOwnBinding(JobRecord& job) {
   return ReadFirstLine(cvsFolder, root.name, kMaxBindingLength);
 }
 
-bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                    const std::string& name, const std::string& path) {
-  // A line longer than both bindings can equal neither; a named binding may match with a
-  // line end.
-  const FirstLine line =
-      ReadFirstLine(folder, name,
-                    std::max(job.currentRoot.size() + (job.currentRootNamed ? 1 : 0),
-                             job.newRoot.size()));
+bool RebindRootFile(JobRecord& job, const BindingChange& change, ProgressLog& log,
+                    const fs::Folder& folder, const std::string& name, const std::string& path) {
+  const FirstLine line = ReadFirstLine(folder, name, change.LineLimit());
   if (line.status == ReadStatus::kMissing) return false;
   if (line.status == ReadStatus::kUnreadable) {
     Report(job, log, Verdict::kError, path, line.cause);
-  } else if (HoldsCurrentBinding(job, line)) {
-    RebindWithRepository(job, log, folder, name, path);
-  } else {
-    Report(job, log, Verdict::kSkipped, path);
-    // Exactly as a run writes it: its Repository may still wait for its move.
-    if (line.status == ReadStatus::kRead && line.text == job.newRoot)
-      FollowRepository(job, log, folder, name, path);
+    return true;
+  }
+  const RootPlan plan = change.Plan(line);
+  switch (plan.kind) {
+    case RootPlan::Kind::kRewrite:
+      RebindWithRepository(job, plan, line, log, folder, name, path);
+      break;
+    case RootPlan::Kind::kRefused:
+      Report(job, log, Verdict::kError, path, plan.problem);
+      break;
+    case RootPlan::Kind::kDone:
+      Report(job, log, Verdict::kSkipped, path);
+      // Its Repository may still wait for its move.
+      FollowRepository(job, plan, log, folder, name, path);
+      break;
+    case RootPlan::Kind::kUnusable:
+      Report(job, log, Verdict::kSkipped, path, plan.problem);
+      break;
+    case RootPlan::Kind::kOther:
+      Report(job, log, Verdict::kSkipped, path);
+      break;
   }
   return true;
 }
@@ -274,12 +283,12 @@ void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolde
   Report(job, log, Verdict::kError, path, cvsFolder.Failure());
 }
 
-void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
-                     const std::string& cvsPath) {
+void RebindCvsFolder(JobRecord& job, const BindingChange& change, ProgressLog& log,
+                     const fs::Folder& cvsFolder, const std::string& cvsPath) {
   ForCvsRootFile(job, log, cvsFolder, cvsPath,
-                 [&job](ProgressLog& stepLog, const fs::Folder& folder, const std::string& name,
-                        const std::string& path) {
-                   return RebindRootFile(job, stepLog, folder, name, path);
+                 [&job, &change](ProgressLog& stepLog, const fs::Folder& folder,
+                                 const std::string& name, const std::string& path) {
+                   return RebindRootFile(job, change, stepLog, folder, name, path);
                  });
 }
 

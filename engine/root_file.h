@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/binding_change.h"
 #include "engine/job_record.h"
 #include "engine/progress.h"
 #include "platform/fs.h"
@@ -22,6 +23,8 @@ struct FirstLine {
   ReadStatus status = ReadStatus::kMissing;
   // As a text-mode read gives it, LF included; only when read.
   std::string text;
+  // The bytes that ended it in the file, CR LF or LF; empty when it has no line end.
+  std::string lineEnd;
   // Why it could not be read (kUnreadable).
   fs::Cause cause;
 };
@@ -45,14 +48,14 @@ FirstLine ReadFirstLine(const fs::Folder& folder, const std::string& name, std::
 // The first line of the chosen folder's own Root file, read through the held folder.
 FirstLine ReadOwnBinding(JobRecord& job);
 
-// The per-file step for the named file: rewrites it when its first line holds the job's
-// current binding, logs one verdict line with the path as given, and counts it. False, with
-// nothing logged, when no file has the name. An absolute Repository path beside it follows the
-// repository's move, before the Root: a Root is left ("Left until a run without errors:") when
-// its Repository could not be moved, so that a Root on the new binding always means that its
-// Repository is done.
-bool RebindRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& folder,
-                    const std::string& name, const std::string& path);
+// The per-file step for the named file: rewrites it as the run's change makes it when it holds
+// what the change replaces, logs one verdict line with the path as given, and counts it. False,
+// with nothing logged, when no file has the name. An absolute Repository path beside it follows
+// the repository's move, before the Root: a Root is left ("Left until a run without errors:")
+// when its Repository could not be moved, so that a Root on its new binding always means that
+// its Repository is done.
+bool RebindRootFile(JobRecord& job, const BindingChange& change, ProgressLog& log,
+                    const fs::Folder& folder, const std::string& name, const std::string& path);
 
 // A step for a Root file by its name in an open folder; false, with nothing done, when no
 // file has the name.
@@ -65,7 +68,7 @@ void ForCvsRootFile(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolde
                     const std::string& cvsPath, const RootFileStep& step);
 
 // RebindRootFile for the Root file of an opened CVS folder.
-void RebindCvsFolder(JobRecord& job, ProgressLog& log, const fs::Folder& cvsFolder,
-                     const std::string& cvsPath);
+void RebindCvsFolder(JobRecord& job, const BindingChange& change, ProgressLog& log,
+                     const fs::Folder& cvsFolder, const std::string& cvsPath);
 
 }  // namespace tarnmoss

@@ -45,18 +45,19 @@ WalkSteps CleaningSteps(JobRecord& job) {
   return steps;
 }
 
-WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders) {
+WalkSteps RebindingSteps(JobRecord& job, const BindingChange& change,
+                         std::vector<HeldCvsFolder>* ownCvsFolders) {
   WalkSteps steps;
-  steps.cvsFolder = [&job, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
-                                          const std::string& path, bool inChosenFolder) {
+  steps.cvsFolder = [&job, &change, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
+                                                   const std::string& path, bool inChosenFolder) {
     if (inChosenFolder && ownCvsFolders != nullptr)
       ownCvsFolders->push_back({std::move(cvs), path});
     else
-      RebindCvsFolder(job, log, cvs, path);
+      RebindCvsFolder(job, change, log, cvs, path);
   };
-  steps.rootFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
-                          const std::string& path) {
-    RebindRootFile(job, log, folder, name, path);
+  steps.rootFile = [&job, &change](ProgressLog& log, const fs::Folder& folder,
+                                   const std::string& name, const std::string& path) {
+    RebindRootFile(job, change, log, folder, name, path);
   };
   return steps;
 }
@@ -85,13 +86,15 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   // whole tree is done it still names the old binding, so that running again finishes the job.
   // The log says so either way.
   std::vector<HeldCvsFolder> ownCvsFolders;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder,
-             RebindingSteps(job, &ownCvsFolders));
+  // What the run changes, made once for every Root.
+  const BindingChange change(job);
+  const WalkSteps steps = RebindingSteps(job, change, &ownCvsFolders);
+  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {
     if (job.errorCount == 0 && !job.stopFlag)
-      RebindCvsFolder(job, log, cvs.folder, cvs.path);
+      RebindCvsFolder(job, change, log, cvs.folder, cvs.path);
     else if (cvs.folder.Has(job.rootFileName))
       Report(job, log, Verdict::kLeftForRerun, cvs.path + fs::kSeparator + job.rootFileName);
   }

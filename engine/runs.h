@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/binding_change.h"
 #include "engine/job_record.h"
 #include "engine/progress.h"
 #include "engine/walk/scan.h"
@@ -31,9 +32,11 @@ struct HeldCvsFolder {
 
 // What cleaning does with the walk's finds: deletes each temporary file (or says it would).
 WalkSteps CleaningSteps(JobRecord& job);
-// What rebinding does: rebinds each Root file it is handed. The chosen folder's own CVS folders
-// go to ownCvsFolders, when given, to be rebound after the walk.
-WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
+// What rebinding does: rebinds each Root file it is handed as the change makes it. The chosen
+// folder's own CVS folders go to ownCvsFolders, when given, to be rebound after the walk. The
+// steps hold the change by reference.
+WalkSteps RebindingSteps(JobRecord& job, const BindingChange& change,
+                         std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});
 void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});

@@ -5,9 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-export HOME=$work CVS_RSH=false
-unset CVSROOT
-cvs_quiet() { cvs -Q "$@" >/dev/null; }
+use_cvs
 
 # A repository with a module of nested folders, and a second one for the nested copy.
 mkdir -p "$work/import/lib/util" "$work/import/doc" "$work/other-import/src"
@@ -23,8 +21,7 @@ for repository in repo other; do cvs -d "$work/$repository" init; done
 (cd "$work/wc" && cvs_quiet -d "$work/other" checkout -d vendor vendor)
 # A copy as old clients leave it, with absolute Repository paths.
 (cd "$work" && cvs_quiet -d "$work/repo" checkout -d absolute proj)
-find "$work/absolute" -path '*/CVS/Repository' -exec sh -c \
-  'printf "%s/%s\n" "$1" "$(cat "$2")" >"$2"' _ "$work/repo" {} \;
+absolute_repositories "$work/absolute" "$work/repo"
 
 mv "$work/repo" "$work/moved"
 new_root=$work/moved

@@ -71,13 +71,26 @@ option '--dry-run' doesn't allow an argument|clean --dry-run=yes WORK
 --jobs takes a number of threads from 1 to 256, not '-1'|survey --jobs -1 WORK
 --jobs takes a number of threads from 1 to 256, not 'abc'|clean --dry-run --jobs abc WORK
 --jobs takes a number of threads from 1 to 256, not ''|survey --jobs= WORK
+option '--host' takes OLD=NEW, not 'old'|rebind --host old WORK
+option '--path' takes OLD=NEW, not '/cvs'|rebind --path=/cvs WORK
+option '--host' given twice|rebind --host a=b --host c=d WORK
+option '--force' does not go with the field options|rebind --force --host a=b WORK
+option '--from' does not go with the field options|rebind --host a=b --from x WORK
+option '--port' requires an argument|rebind --port
+option '--user' after the operands: options go before FOLDER|rebind WORK --user a=b
+extra operand ':local:/new'|rebind --host a=b WORK :local:/new
+missing FOLDER|rebind --path /a=/b
+clean takes no option '--host'|clean --host a=b WORK
+survey takes no option '--method'|survey --method ext=fork WORK
 TABLE
 expect_file "$work/CVS/Root" ":local:/cvs"$'\n'
 
 # --help and --version work after any command word, wherever they stand before "--".
 help_lines="Usage: tarnmoss-cli COMMAND [OPTIONS] FOLDER [NEW_CVSROOT]
   tarnmoss-cli clean [--dry-run] [--cvs-backups] [--jobs N] FOLDER
-  tarnmoss-cli rebind [--dry-run] [--force] [--from OLD_CVSROOT] [--jobs N] FOLDER NEW_CVSROOT
+  tarnmoss-cli rebind [--dry-run] [--force] [--from OLD_CVSROOT] [--jobs N]
+                      FOLDER NEW_CVSROOT
+  tarnmoss-cli rebind [--dry-run] [--jobs N] FIELD... FOLDER
   tarnmoss-cli show FOLDER
   tarnmoss-cli survey [--jobs N] FOLDER"
 version="tarnmoss-cli ${TARNMOSS_VERSION:?set by the build}"$'\n'
@@ -98,14 +111,15 @@ help|rebind --help
 help|clean -h
 help|clean --dry-run --help WORK
 help|rebind WORK --help
+help|rebind --host a=b --help
 version|--version
 version|clean --version
 version|survey --jobs 2 --version
 TABLE
-# The help's lines break where a sentence allows.
+# The help fits a terminal of 80 columns.
 run_program --help
-grep -q 'finishes the job\. Where the repository path changes, absolute$' <<<"$out" ||
-  fail "--help: the rebinding's paragraph breaks in the wrong place"$'\n'"$out"
+wide=$(awk 'length($0) > 79' <<<"$out")
+[ -z "$wide" ] || fail "--help: lines wider than 79 columns:"$'\n'"$wide"
 # After "--" every word is an operand, one beginning with "-" too.
 check_case "-- before an operand" 2 exact "" "tarnmoss-cli: cannot open the folder '--help'"$'\n' \
   clean -- --help
@@ -330,6 +344,41 @@ check_case "survey of a binding CVS cannot use" 0 exact \
 
 1 Root files, 1 bindings, 0 Root files unreadable, 0 errors
 " "" survey "$(hp "$checked")"
+
+# A binding to replace is only matched: one CVS would refuse gets a warning, as no Root file CVS
+# wrote can hold it, and the run goes on.
+check_case "rebind --from a binding CVS cannot use" 0 lines "${T}1 files processed" \
+  "$warning CVS cannot use OLD_CVSROOT, so no Root file it wrote holds it: Unknown method (\`psever') in CVSROOT."$'\n' \
+  rebind --dry-run --from ":psever:bob@h:/cvs" "$(hp "$checked")" :local:/new
+
+# A password in a binding the program shows, which it did not just receive, reads ****. Two
+# bindings apart by their passwords alone are still two (ties in the order of their text).
+secret=$work/secret
+put "$secret/CVS/Root" ":pserver:bob:s3cret@h:/cvs"$'\n'
+put "$secret/sub/CVS/Root" ":pserver:bob:other@h:/cvs"$'\n'
+check_case "show masks a password" 0 exact ":pserver:bob:****@h:/cvs"$'\n' "" show "$(hp "$secret")"
+check_case "survey masks a password" 0 exact \
+  "1$T:pserver:bob:****@h:/cvs\\n$T$(hp "$secret/sub/$cvs_root")
+1$T:pserver:bob:****@h:/cvs\\n$T$(hp "$secret/$cvs_root")
+
+2 Root files, 2 bindings, 0 Root files unreadable, 0 errors
+" "" survey "$(hp "$secret")"
+
+# The values of a rebinding by field are checked before the run: one that no binding CVS reads
+# can hold is refused, and so is a change that changes nothing.
+while IFS='|' read -r message line; do
+  read -ra words <<<"${line//WORK/$(hp "$checked")}"
+  check_case "rebind by field: $line" 2 exact "" "tarnmoss-cli: $message"$'\n' "${words[@]}"
+done <<'TABLE'
+--host: 'a_b' is no host name CVS takes|rebind --host a_b=new WORK
+--host: 'new:2401' is no host name CVS takes|rebind --host old=new:2401 WORK
+--port: '0' is no port CVS takes: a number from 1 to 65535, or nothing for none|rebind --port 2401=0 WORK
+--method: 'psever' is no method CVS knows|rebind --method pserver=psever WORK
+--user: 'a@b' is no user name a CVSROOT can hold: '@', ':' and '/' end it|rebind --user a=a@b WORK
+--path: 'srv' is no absolute path|rebind --path /cvs=srv WORK
+every field keeps its value: nothing would change|rebind --host h=h --port=2401=2401 WORK
+TABLE
+expect_file "$checked/CVS/Root" ":psever:bob@h:/cvs"
 
 # The repository path is CVS's: from the first '/' after the method, '@' and ':' in it, and a
 # drive after the host (as CVSNT writes it) its own. The absolute Repository beside each Root

@@ -68,40 +68,48 @@ tarnmoss-cli clean |-odd,alpha,beta dir,beta2,x:y
 tarnmoss-cli clean b|beta dir,beta2
 tarnmoss-cli clean alpha/|alpha/inner
 tarnmoss-cli clean x:|y
-tarnmoss-cli clean -|--cvs-backups,--dry-run,--jobs
-tarnmoss-cli clean --dry-run -|--cvs-backups,--jobs
+tarnmoss-cli clean -|--cvs-backups,--dry-run,--jobs,--help,--version
+tarnmoss-cli clean --dry-run -|--cvs-backups,--jobs,--help,--version
 tarnmoss-cli clean --jobs |
 tarnmoss-cli clean --jobs=|
 tarnmoss-cli clean --jobs -|
 tarnmoss-cli clean --jobs 4 |-odd,alpha,beta dir,beta2,x:y
-tarnmoss-cli clean --jobs 4 -|--cvs-backups,--dry-run
-tarnmoss-cli clean --jobs=4 --dry-run -|--cvs-backups
-tarnmoss-cli clean --dry-run --jobs 4 --cvs-backups -|
+tarnmoss-cli clean --jobs 4 -|--cvs-backups,--dry-run,--help,--version
+tarnmoss-cli clean --jobs=4 --dry-run -|--cvs-backups,--help,--version
+tarnmoss-cli clean --dry-run --jobs 4 --cvs-backups -|--help,--version
+tarnmoss-cli clean --dry-run --jobs 4 --cvs-backups --v|--version
 tarnmoss-cli clean --cvs-backups --dry-run a|alpha
 tarnmoss-cli clean -- -|-odd
 tarnmoss-cli clean alpha |
 tarnmoss-cli clean alpha -|
-tarnmoss-cli rebind -|--dry-run,--force,--from,--jobs
+tarnmoss-cli rebind -|--dry-run,--force,--from,--jobs,--method,--user,--host,--port,--path,--help,--version
 tarnmoss-cli rebind --from |
 tarnmoss-cli rebind --from=|
 tarnmoss-cli rebind --from :ext:me@host:/cvs b|beta dir,beta2
-tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run,--force,--jobs
-tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|--force,--jobs
+tarnmoss-cli rebind --from=:ext:me@host:/cvs -|--dry-run,--force,--jobs,--help,--version
+tarnmoss-cli rebind --dry-run --from :ext:me@host:/cvs -|--force,--jobs,--help,--version
 tarnmoss-cli rebind --jobs 2 --from |
 tarnmoss-cli rebind --from :ext:me@host:/cvs --jobs |
-tarnmoss-cli rebind --jobs 2 --dry-run --from :ext:me@host:/cvs -|--force
-tarnmoss-cli rebind --force --jobs 2 --dry-run --from :ext:me@host:/cvs -|
+tarnmoss-cli rebind --jobs 2 --dry-run --from :ext:me@host:/cvs -|--force,--help,--version
+tarnmoss-cli rebind --force --jobs 2 --dry-run --from :ext:me@host:/cvs -|--help,--version
 tarnmoss-cli rebind --jobs=2 a|alpha
 tarnmoss-cli rebind alpha |
 tarnmoss-cli rebind alpha :pserver:me@host:/cvs |
-tarnmoss-cli show -|-odd
+tarnmoss-cli rebind --host |
+tarnmoss-cli rebind --host=|
+tarnmoss-cli rebind --host old=new |-odd,alpha,beta dir,beta2,x:y
+tarnmoss-cli rebind --host old=new -|--dry-run,--jobs,--method,--user,--port,--path,--help,--version
+tarnmoss-cli rebind --path=/cvs=/srv/cvs --port 2401= --jobs 4 -|--dry-run,--method,--user,--host,--help,--version
+tarnmoss-cli rebind --user a=b --path /cvs=/srv b|beta dir,beta2
+tarnmoss-cli rebind --method pserver=ext alpha |
+tarnmoss-cli show -|--help,--version
 tarnmoss-cli show --j|
 tarnmoss-cli show --dry-run |
 tarnmoss-cli show --jobs |
-tarnmoss-cli survey -|--jobs
+tarnmoss-cli survey -|--jobs,--help,--version
 tarnmoss-cli survey --jobs |
 tarnmoss-cli survey --jobs 4 |-odd,alpha,beta dir,beta2,x:y
-tarnmoss-cli survey --jobs 4 -|
+tarnmoss-cli survey --jobs 4 -|--help,--version
 tarnmoss-cli survey --jobs=4 a|alpha
 tarnmoss-cli survey -- -|-odd
 tarnmoss-cli survey a|alpha
@@ -110,18 +118,25 @@ tarnmoss-cli --help |
 tarnmoss-cli frob |
 TABLE
 
-# The commands and options are the program's own: after a command, the options its usage line
-# names; as the first word, the commands, and the options of the help's Options section that no
-# usage line names.
+# The commands and options are the program's own: after a command, the options its usage lines
+# name (a FIELD standing for the field options the help names as "--NAME OLD=NEW") and --help
+# and --version; as the first word, the commands, and the options of the help's Options section
+# that no usage line names.
 run_program --help
 usage_lines=$(sed -n 's/^ *tarnmoss-cli \([a-z][a-z-]*\) /\1 /p' <<<"$out")
-mapfile -t commands < <(cut -d' ' -f1 <<<"$usage_lines")
+mapfile -t commands < <(cut -d' ' -f1 <<<"$usage_lines" | sort -u)
 [ -n "${commands[*]}" ] || fail "the help names no command"
 expect_offered 'tarnmoss-cli ' "${commands[@]}"
-while read -r command usage; do
-  mapfile -t options < <(grep -o -- '\[--[a-z-]*' <<<"$usage" | tr -d '[')
-  expect_offered "tarnmoss-cli $command --" "${options[@]}"
-done <<<"$usage_lines"
+field_options=$(grep -o -- '--[a-z]* OLD=NEW' <<<"$out" | cut -d' ' -f1 | sort -u)
+[ -n "$field_options" ] || fail "the help names no field option"
+for command in "${commands[@]}"; do
+  usage=$(grep "^$command " <<<"$usage_lines")
+  mapfile -t options < <({
+    grep -o -- '\[--[a-z-]*' <<<"$usage" | tr -d '['
+    if grep -q 'FIELD\.\.\.' <<<"$usage"; then printf '%s\n' "$field_options"; fi
+  } | sort -u)
+  expect_offered "tarnmoss-cli $command --" "${options[@]}" --help --version
+done
 options_section=$(sed -n '/^Options:$/,/^$/p' <<<"$out")
 mapfile -t global_options < <(LC_ALL=C comm -23 \
   <(grep -o -- '^ *--[a-z-]*' <<<"$options_section" | tr -d ' ' | LC_ALL=C sort -u) \

@@ -78,3 +78,18 @@ expect_file() {
   content=$(cat "$1"; printf x)
   [[ ${content%x} == "$2" ]] || fail "$1 holds '${content%x}', expected '$2'"
 }
+
+# Debian's cvs as the tests run it: no user's settings, no remote shell, no CVSROOT of the
+# environment; cvs_quiet says nothing.
+use_cvs() {
+  export HOME=$work CVS_RSH=false
+  unset CVSROOT
+}
+cvs_quiet() { cvs -Q "$@" >/dev/null; }
+
+# Makes every CVS/Repository below the folder absolute under the repository, as old clients
+# leave them.
+absolute_repositories() {  # FOLDER REPOSITORY
+  find "$1" -path '*/CVS/Repository' -exec sh -c \
+    'printf "%s/%s\n" "$1" "$(cat "$2")" >"$2"' _ "$2" {} \;
+}

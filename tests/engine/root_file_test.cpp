@@ -90,6 +90,8 @@ struct ReadCase {
   const char* name;
   std::string content;
   std::string line;
+  // The bytes that ended it, which a rebinding by field keeps.
+  std::string lineEnd = "";
 };
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
@@ -101,31 +103,32 @@ TEST_P(ReadFirstLineTest, ReadsTheFirstLineInTextMode) {
   const FirstLine line = ReadFirstLine(fs::Folder::Open(tree.root()), "Root", kMaxBindingLength);
   EXPECT_EQ(line.status, ReadStatus::kRead);
   EXPECT_EQ(line.text, GetParam().line);
+  EXPECT_EQ(line.lineEnd, GetParam().lineEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadFirstLineTest,
     ::testing::Values(ReadCase{"Empty", "", ""},
-                      ReadCase{"CrLf", kBinding + "\r\nsecond\r\n", kBinding + "\n"},
+                      ReadCase{"CrLf", kBinding + "\r\nsecond\r\n", kBinding + "\n", "\r\n"},
                       ReadCase{"NoLineEnd", kBinding, kBinding},
                       ReadCase{"LoneCrAtEnd", kBinding + "\r", kBinding + "\r"},
                       ReadCase{"CtrlZFirst", "\x1a" + kBinding + "\r\n", ""},
                       ReadCase{"NulInLine", kBinding + "\0tail\r\n"s, kBinding},
                       ReadCase{"CrLfAcrossFirstChunk", std::string(511, 'a') + "\r\nnext",
-                               std::string(511, 'a') + "\n"},
+                               std::string(511, 'a') + "\n", "\r\n"},
                       ReadCase{"LoneCrEndsFirstChunk", std::string(511, 'a') + "\rb\r\n",
-                               std::string(511, 'a') + "\rb\n"},
+                               std::string(511, 'a') + "\rb\n", "\r\n"},
                       ReadCase{"CrCrLfAcrossFirstChunk", std::string(511, 'a') + "\r\r\n",
-                               std::string(511, 'a') + "\r\n"},
+                               std::string(511, 'a') + "\r\n", "\r\n"},
                       ReadCase{"CrLfAfterFirstChunk", std::string(512, 'a') + "\r\n",
-                               std::string(512, 'a') + "\n"},
+                               std::string(512, 'a') + "\n", "\r\n"},
                       ReadCase{"CrLfAcrossLaterChunk", std::string(1023, 'a') + "\r\n",
-                               std::string(1023, 'a') + "\n"},
+                               std::string(1023, 'a') + "\n", "\r\n"},
                       ReadCase{"LongLineWithoutEnd", std::string(5000, 'a'),
                                std::string(5000, 'a')},
                       ReadCase{"CtrlZInLaterChunk", std::string(700, 'a') + "\x1a" + "b\n",
                                std::string(700, 'a')},
-                      ReadCase{"ShortLineLongFile", "x\n" + std::string(100000, 'y'), "x\n"}),
+                      ReadCase{"ShortLineLongFile", "x\n" + std::string(100000, 'y'), "x\n", "\n"}),
     testing::CaseName());
 
 ReadStatus ReadStatus(const TempTree& tree, const std::string& name, std::size_t limit) {
@@ -311,7 +314,7 @@ TEST_P(RebindRootFileTest, LogsAndCountsOneVerdict) {
   RecordingLog log;
   const std::string path = tree.Path(kCvsRoot);
 
-  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
+  RebindCvsFolder(job, BindingChange(job), log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
   EXPECT_EQ(log.text(), LogLine(c.verdict, path));
   const bool modified = c.verdict == "Modified:";
@@ -367,7 +370,7 @@ TEST(RebindRootFilePathTest, MissingFileGivesNoLineAndNoFile) {
   tree.MakeFolder("CVS");
   JobRecord job;
   RecordingLog log;
-  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
+  RebindCvsFolder(job, BindingChange(job), log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(job.changedCount + job.skippedCount + job.errorCount, 0);
   EXPECT_TRUE(tree.Names("CVS").empty());
@@ -382,7 +385,7 @@ TEST(RebindRootFilePathTest, NameOfOtherCaseIsRootOnlyWhereCaseIsIgnored) {
   job.newRoot = kNewBinding;
   RecordingLog log;
 
-  RebindCvsFolder(job, log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
+  RebindCvsFolder(job, BindingChange(job), log, fs::Folder::Open(tree.Path("CVS")), tree.Path("CVS"));
 
   EXPECT_EQ(tree.Names("CVS"), std::vector<std::string>{"ROOT"});
 #ifdef _WIN32
@@ -405,7 +408,7 @@ class RebindFailureTest : public ::testing::Test {
   // The Root file of a CVS folder ("CVS", "a/CVS"), as the scan hands it over.
   void Rebind(const std::string& cvsFolder) {
     const std::string cvs = tree_.Path(cvsFolder);
-    RebindCvsFolder(job_, log_, fs::Folder::Open(cvs), cvs);
+    RebindCvsFolder(job_, BindingChange(job_), log_, fs::Folder::Open(cvs), cvs);
   }
 
   void ExpectOneError(const std::string& path) {

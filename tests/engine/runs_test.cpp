@@ -189,6 +189,11 @@ std::string LastScanLine(const std::string& log) {
   return start == std::string::npos ? std::string() : log.substr(start + 2, end - start - 2);
 }
 
+// How a run names what it changes: the chosen folder's binding and a new text, or fields.
+enum class ChangeBy { kText, kField };
+
+const char* ChangeByName(ChangeBy by) { return by == ChangeBy::kText ? "ByText" : "ByField"; }
+
 // A run stopped or failing at some moment leaves the chosen folder's own Root with the old
 // binding, so that the same run again finishes the job; a complete run writes it last.
 struct InterruptionCase {
@@ -197,9 +202,14 @@ struct InterruptionCase {
   int stopAtCall;
   bool failingRoot;
 };
-void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.name; }
 
-class OwnRootTest : public ::testing::TestWithParam<InterruptionCase> {
+using InterruptionParam = std::tuple<InterruptionCase, ChangeBy>;
+
+std::string InterruptionName(const ::testing::TestParamInfo<InterruptionParam>& info) {
+  return std::string(std::get<0>(info.param).name) + ChangeByName(std::get<1>(info.param));
+}
+
+class OwnRootTest : public ::testing::TestWithParam<InterruptionParam> {
  protected:
   OwnRootTest() {
     for (const char* root : {"CVS/Root", "a/CVS/Root", "a/b/CVS/Root", "c/CVS/Root"})
@@ -207,9 +217,17 @@ class OwnRootTest : public ::testing::TestWithParam<InterruptionCase> {
     job_.folder = tree_.root();
   }
 
+  // What a rewritten Root holds: a text change writes the text alone, a field change keeps the
+  // Root's line end.
+  std::string NewContent() const { return byField_ ? "/new\n" : "/new"; }
+
   std::string Run(int stopAtCall) {
-    PrepareRebind(job_);
-    job_.newRoot = "/new";
+    if (byField_) {
+      job_.fieldChanges = {{CvsrootField::kPath, "/old", "/new"}};
+    } else {
+      PrepareRebind(job_);
+      job_.newRoot = "/new";
+    }
     RecordingLog log;
     int calls = 0;
     ActionPump pump([&] {
@@ -223,10 +241,11 @@ class OwnRootTest : public ::testing::TestWithParam<InterruptionCase> {
   TempTree tree_;
   JobRecord job_;
   int pumpCalls_ = 0;
+  const bool byField_ = std::get<1>(GetParam()) == ChangeBy::kField;
 };
 
 TEST_P(OwnRootTest, IsWrittenLastAndOnlyByARunThatFinished) {
-  const InterruptionCase& c = GetParam();
+  const InterruptionCase& c = std::get<0>(GetParam());
   int stopAt = c.stopAtCall;
   if (stopAt < 0) {
     // A dry run over the same tree counts the calls a whole run makes.
@@ -244,7 +263,7 @@ TEST_P(OwnRootTest, IsWrittenLastAndOnlyByARunThatFinished) {
 
   const std::string ownLine = VerdictLine("Modified:", tree_.Path(kCvsRoot));
   const bool interrupted = stopAt > 0 || c.failingRoot;
-  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), interrupted ? "/old\n" : "/new") << first;
+  EXPECT_EQ(tree_.ReadBytes("CVS/Root"), interrupted ? "/old\n" : NewContent()) << first;
   // Stopped or failing, the log says what was left.
   EXPECT_EQ(LastScanLine(first),
             interrupted ? VerdictLine("Left until a run without errors:", tree_.Path(kCvsRoot))
@@ -261,17 +280,19 @@ TEST_P(OwnRootTest, IsWrittenLastAndOnlyByARunThatFinished) {
   EXPECT_EQ(job_.errorCount, 0) << second;
   EXPECT_EQ(LastScanLine(second), ownLine) << second;
   for (const char* root : {"CVS/Root", "a/CVS/Root", "a/b/CVS/Root", "c/CVS/Root"})
-    EXPECT_EQ(tree_.ReadBytes(root), "/new") << root << "\n" << second;
+    EXPECT_EQ(tree_.ReadBytes(root), NewContent()) << root << "\n" << second;
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, OwnRootTest,
-                         ::testing::Values(InterruptionCase{"Complete", 0, false},
-                                           InterruptionCase{"StoppedAtTheFirstEntry", 1, false},
-                                           InterruptionCase{"StoppedMidway", 4, false},
-                                           InterruptionCase{"StoppedAtTheLastCall", -1, false},
-                                           InterruptionCase{"OneRootFailing", 0, true},
-                                           InterruptionCase{"FailingAndStopped", 3, true}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Moments, OwnRootTest,
+    ::testing::Combine(::testing::Values(InterruptionCase{"Complete", 0, false},
+                                         InterruptionCase{"StoppedAtTheFirstEntry", 1, false},
+                                         InterruptionCase{"StoppedMidway", 4, false},
+                                         InterruptionCase{"StoppedAtTheLastCall", -1, false},
+                                         InterruptionCase{"OneRootFailing", 0, true},
+                                         InterruptionCase{"FailingAndStopped", 3, true}),
+                       ::testing::Values(ChangeBy::kText, ChangeBy::kField)),
+    InterruptionName);
 
 // A repository's move, and a module's Repository file before and after it.
 struct RepositoryMoveCase {
@@ -280,6 +301,9 @@ struct RepositoryMoveCase {
   std::string newRoot;
   std::string before;
   std::string after;
+  // The same move by field, and what it makes of the old Root with its line feed.
+  FieldReplacement byPath;
+  std::string movedByPath;
 };
 
 void PrintTo(const RepositoryMoveCase& c, std::ostream* out) { *out << c.name; }
@@ -290,43 +314,53 @@ enum class LeftBy { kNothing, kKillBeforeTheMoves, kKillBetweenTheMoves, kWholeR
 const char* const kRootCopy = "CVS/.#.Root.0123456789abcdef";
 const char* const kRepositoryCopy = "CVS/.#.Repository.0123456789abcdef";
 
-using RepositoryMoveParam = std::tuple<RepositoryMoveCase, LeftBy>;
+using RepositoryMoveParam = std::tuple<RepositoryMoveCase, LeftBy, ChangeBy>;
 
 std::string RepositoryMoveName(const ::testing::TestParamInfo<RepositoryMoveParam>& info) {
   static const char* const kLeft[] = {"Untouched", "KilledBeforeTheMoves", "KilledBetweenTheMoves",
                                       "Done", "OtherRebindsCopy"};
   return std::string(std::get<0>(info.param).name) +
-         kLeft[static_cast<int>(std::get<1>(info.param))];
+         kLeft[static_cast<int>(std::get<1>(info.param))] + ChangeByName(std::get<2>(info.param));
 }
 
 class RepositoryMovesOnceTest : public ::testing::TestWithParam<RepositoryMoveParam> {};
 
 TEST_P(RepositoryMovesOnceTest, RunAndRerunMoveItExactlyOnce) {
-  const auto& [c, left] = GetParam();
+  const auto& [c, left, by] = GetParam();
+  // What a run writes into the Root: the new text, or the Root with its path replaced.
+  const std::string written = by == ChangeBy::kText ? c.newRoot : c.movedByPath;
   TempTree tree;
   const bool rootDone = left == LeftBy::kWholeRun;
   const bool moved = rootDone || left == LeftBy::kKillBetweenTheMoves;
-  tree.MakeFile("wc/m/CVS/Root", rootDone ? c.newRoot : c.oldRoot + "\n");
+  tree.MakeFile("wc/m/CVS/Root", rootDone ? written : c.oldRoot + "\n");
   tree.MakeFile("wc/m/CVS/Repository", moved ? c.after : c.before);
   if (left == LeftBy::kKillBeforeTheMoves)
     tree.MakeFile("wc/m/" + std::string(kRepositoryCopy), c.after);
   if (left == LeftBy::kKillBeforeTheMoves || left == LeftBy::kKillBetweenTheMoves)
-    tree.MakeFile("wc/m/" + std::string(kRootCopy), c.newRoot);
+    tree.MakeFile("wc/m/" + std::string(kRootCopy), written);
   // A copy towards another binding tells nothing of this one.
   if (left == LeftBy::kOtherRebind) tree.MakeFile("wc/m/" + std::string(kRootCopy), ":local:/x");
   JobRecord job;
   job.folder = tree.Path("wc");
-  job.currentRoot = c.oldRoot;
-  job.currentRootNamed = true;
-  job.newRoot = c.newRoot;
+  if (by == ChangeBy::kText) {
+    job.currentRoot = c.oldRoot;
+    job.currentRootNamed = true;
+    job.newRoot = c.newRoot;
+  } else {
+    job.fieldChanges = {c.byPath};
+  }
   ActionPump pump;
   for (const char* run : {"run", "rerun"}) {
     RecordingLog log;
     RunRebind(job, log, pump);
     EXPECT_EQ(job.errorCount, 0) << run << "\n" << log.text();
-    EXPECT_EQ(tree.ReadBytes("wc/m/CVS/Root"), c.newRoot) << run;
+    EXPECT_EQ(tree.ReadBytes("wc/m/CVS/Root"), written) << run;
     EXPECT_EQ(tree.ReadBytes("wc/m/CVS/Repository"), c.after) << run << "\n" << log.text();
   }
+}
+
+FieldReplacement PathChange(std::string from, std::string to) {
+  return {CvsrootField::kPath, std::move(from), std::move(to)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,18 +368,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             RepositoryMoveCase{"UpALevel", ":local:/cvs/repo", ":local:/cvs",
-                               "/cvs/repo/repo/s1\n", "/cvs/repo/s1\n"},
+                               "/cvs/repo/repo/s1\n", "/cvs/repo/s1\n",
+                               PathChange("/cvs/repo", "/cvs"), ":local:/cvs\n"},
             RepositoryMoveCase{"DownALevel", ":local:/cvs/repo", ":local:/cvs/old/repo",
-                               "/cvs/repo/m\n", "/cvs/old/repo/m\n"},
+                               "/cvs/repo/m\n", "/cvs/old/repo/m\n",
+                               PathChange("/cvs/repo", "/cvs/old/repo"), ":local:/cvs/old/repo\n"},
             RepositoryMoveCase{"Sibling", ":local:/cvs/a", ":local:/cvs/b", "/cvs/a/m\r\n",
-                               "/cvs/b/m\r\n"},
+                               "/cvs/b/m\r\n", PathChange("/cvs/a", "/cvs/b"), ":local:/cvs/b\n"},
             RepositoryMoveCase{"RepeatsItsLastName", ":local:/cvs/repo", ":local:/cvs/repo/repo",
-                               "/cvs/repo/repo/s1\n", "/cvs/repo/repo/repo/s1\n"},
+                               "/cvs/repo/repo/s1\n", "/cvs/repo/repo/repo/s1\n",
+                               PathChange("/cvs/repo", "/cvs/repo/repo"),
+                               ":local:/cvs/repo/repo\n"},
             RepositoryMoveCase{"InsideTheOld", ":local:/cvs/", ":local:/cvs/new", "/cvs/new/m\n",
-                               "/cvs/new/new/m\n"}),
+                               "/cvs/new/new/m\n", PathChange("/cvs", "/cvs/new"),
+                               ":local:/cvs/new/\n"}),
         ::testing::Values(LeftBy::kNothing, LeftBy::kKillBeforeTheMoves,
-                          LeftBy::kKillBetweenTheMoves, LeftBy::kWholeRun, LeftBy::kOtherRebind)),
+                          LeftBy::kKillBetweenTheMoves, LeftBy::kWholeRun, LeftBy::kOtherRebind),
+        ::testing::Values(ChangeBy::kText, ChangeBy::kField)),
     RepositoryMoveName);
+
+// Each Root by field moves to its own new path, and its absolute Repository with it.
+TEST_F(RunsTest, EachRootFollowsItsOwnPath) {
+  tree_.MakeFile("a/CVS/Root", ":ext:anna@h:/cvs/a\n");
+  tree_.MakeFile("a/CVS/Repository", "/cvs/a/proj\n");
+  tree_.MakeFile("b/CVS/Root", ":pserver:bert@h:2401/cvs/b\r\n");
+  tree_.MakeFile("b/CVS/Repository", "/cvs/b/lib/util\n");
+  tree_.MakeFile("c/CVS/Root", ":ext:carl@h:/cvsroot\n");
+  tree_.MakeFile("c/CVS/Repository", "/cvsroot/c\n");
+  job_.fieldChanges = {PathChange("/cvs", "/srv/cvs")};
+  RunRebind(job_, log_, pump_);
+  EXPECT_EQ(ScanLinesBetween(log_.text(), kRebindStart, RebindSummary(2, 1, 0)),
+            Sorted({Examining(""), Examining("a"), Examining("b"), Examining("c"),
+                    Verdict("Modified:", "a/" + kCvsRoot),
+                    Verdict("Repository:", "a/CVS/Repository"),
+                    Verdict("Modified:", "b/" + kCvsRoot),
+                    Verdict("Repository:", "b/CVS/Repository"),
+                    Verdict("Skipped:", "c/" + kCvsRoot)}));
+  EXPECT_EQ(tree_.ReadBytes("a/CVS/Root"), ":ext:anna@h:/srv/cvs/a\n");
+  EXPECT_EQ(tree_.ReadBytes("a/CVS/Repository"), "/srv/cvs/a/proj\n");
+  EXPECT_EQ(tree_.ReadBytes("b/CVS/Root"), ":pserver:bert@h:2401/srv/cvs/b\r\n");
+  EXPECT_EQ(tree_.ReadBytes("b/CVS/Repository"), "/srv/cvs/b/lib/util\n");
+  EXPECT_EQ(tree_.ReadBytes("c/CVS/Repository"), "/cvsroot/c\n");
+}
 
 TEST_F(RunsTest, StoppedRunSumsUpWhatWasDone) {
   tree_.MakeFile(".#.here", "");

@@ -49,8 +49,9 @@ int SearchedEntries(const std::string& folder) {
 // The walk with the steps of the run of that operation.
 void ScanAs(JobRecord& job, ProgressLog& log, EventPump& pump, OperationKind operation,
             const std::string& path) {
+  const BindingChange change(job);
   ScanFolder(job, log, pump, fs::Folder::Open(StripTrailingSeparators(path)), path,
-             operation == kChangeRoot ? RebindingSteps(job) : CleaningSteps(job));
+             operation == kChangeRoot ? RebindingSteps(job, change) : CleaningSteps(job));
 }
 
 class ScanTest : public ::testing::Test {
