@@ -19,8 +19,9 @@ build: configure
 dist: build
 	@scripts/dist.sh
 
-# The tests check the release packages too.
-test: build dist
+# Builds what each part of the tests needs and runs the parts side by side, the release
+# packages' check among them (scripts/run-tests.sh).
+test: configure
 	@scripts/run-tests.sh
 
 run: deps
