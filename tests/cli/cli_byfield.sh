@@ -14,10 +14,6 @@ tree_content() {
   (cd "$1" && find . -printf '%p %y %m %s\n' | LC_ALL=C sort &&
     find . -type f -exec md5sum {} + | LC_ALL=C sort)
 }
-expect_status() {
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
-}
-
 # --- a team's copies ------------------------------------------------------------------------
 
 # One binding per user, with ports, options, a password and both line ends; a copy of another

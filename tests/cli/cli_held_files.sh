@@ -52,10 +52,6 @@ wait_for_the_move() {
   return 1
 }
 
-expect_status() {
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
-}
-
 # Let go a moment after the run's first try: it tries again and succeeds.
 make_copy
 hold_own_root rwd

@@ -9,10 +9,6 @@ source "$(dirname "$0")/lib.sh"
 old=":local:/cvs/repo"
 new=":local:/cvs"
 
-expect_status() {
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
-}
-
 # Runs a command that runs the program (as another user, under strace); sets status, out, err.
 run_wrapped() {
   set +e

@@ -8,10 +8,6 @@ source "$(dirname "$0")/lib.sh"
 old=":pserver:anna@old.example.org:/cvsroot"
 new=":ext:bert@new.example.org:/srv/cvs"
 
-expect_status() {
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
-}
-
 # --- containment: links out of the tree and back up -----------------------------------------
 
 outside=$work/outside

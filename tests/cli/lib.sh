@@ -73,6 +73,11 @@ tree_state() {
     find . -type f -exec md5sum {} + | LC_ALL=C sort)
 }
 
+# The last run_program's exit status, with its output when it is not the one expected.
+expect_status() {  # WHAT STATUS
+  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"$'\n'"$out$err"
+}
+
 expect_file() {
   local content
   content=$(cat "$1"; printf x)
