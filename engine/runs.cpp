@@ -27,33 +27,33 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 
 }  // namespace
 
-WalkSteps CleaningSteps(JobRecord& job) {
-  WalkSteps steps;
-  steps.tempFileOnlyLogs = job.dryRun;
-  steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
-                          const std::string& path) {
+WalkActions CleaningActions(JobRecord& job) {
+  WalkActions actions;
+  actions.tempFileOnlyLogs = job.dryRun;
+  actions.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                            const std::string& path) {
     const bool deleted = job.dryRun || folder.RemoveFile(name);
     Report(job, log,
            !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted,
            path);
   };
-  return steps;
+  return actions;
 }
 
-WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders) {
-  WalkSteps steps;
-  steps.cvsFolder = [&job, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
-                                          const std::string& path, bool inChosenFolder) {
+WalkActions RebindingActions(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders) {
+  WalkActions actions;
+  actions.cvsFolder = [&job, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
+                                            const std::string& path, bool inChosenFolder) {
     if (inChosenFolder && ownCvsFolders != nullptr)
       ownCvsFolders->push_back({std::move(cvs), path});
     else
       RebindCvsFolder(job, log, cvs, path);
   };
-  steps.rootFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
-                          const std::string& path) {
+  actions.rootFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                            const std::string& path) {
     RebindRootFile(job, log, folder, name, path);
   };
-  return steps;
+  return actions;
 }
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan) {
@@ -61,7 +61,7 @@ void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan
   job.errorCount = 0;
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopFlag = false;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
+  ScanFolder(job, log, pump, CleaningActions(job));
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
@@ -77,8 +77,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   // The chosen folder's own Root goes last, and not at all after a stop or an error: until the
   // whole tree is done it still names the old binding, so that running again finishes the job.
   std::vector<HeldCvsFolder> ownCvsFolders;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder,
-             RebindingSteps(job, &ownCvsFolders));
+  ScanFolder(job, log, pump, RebindingActions(job, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {

@@ -26,10 +26,10 @@ struct HeldCvsFolder {
 };
 
 // What cleaning does with the walk's finds: deletes each temporary file (or says it would).
-WalkSteps CleaningSteps(JobRecord& job);
+WalkActions CleaningActions(JobRecord& job);
 // What rebinding does: rebinds each Root file it is handed. The chosen folder's own CVS folders
 // go to ownCvsFolders, when given, to be rebound after the walk.
-WalkSteps RebindingSteps(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
+WalkActions RebindingActions(JobRecord& job, std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});
 void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});

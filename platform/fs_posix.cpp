@@ -211,6 +211,11 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
       entries.clear();
       return false;
     }
+    // Room for all that came at once: growing one entry at a time costs a walk's every folder.
+    std::size_t records = 0;
+    for (ssize_t at = 0; at < got; at += reinterpret_cast<const dirent64*>(buffer + at)->d_reclen)
+      ++records;
+    entries.reserve(entries.size() + records);
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
