@@ -38,8 +38,6 @@ void RequestPace::AddOwn(std::chrono::nanoseconds took) {
   Count(took);
 }
 
-bool RequestPace::KnowsOwn() const { return ownSamples_ >= kOwnSamples; }
-
 void RequestPace::AddTaken(std::chrono::nanoseconds took) { Count(took); }
 
 void RequestPace::Count(std::chrono::nanoseconds took) {

@@ -23,8 +23,6 @@ class RequestPace {
   bool Slow() const { return slow_.load(std::memory_order_relaxed); }
   // The walk's thread: the threads were found not to pay, and rest.
   bool Resting() const { return resting_ > 0; }
-  // The walk's thread: enough of its own requests were counted to judge its pace.
-  bool KnowsOwn() const;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -54,8 +54,6 @@ constexpr std::size_t kInServicePerThread = 2;
 constexpr std::size_t kFilesKeptByWalk = 16;
 // What one action may hold open at once: a CVS folder, a file, its new copy and a Repository.
 constexpr std::size_t kFilesPerAction = 4;
-// While the threads do not work, the walk times one of its own requests in this many.
-constexpr unsigned kRequestsPerTiming = 8;
 // How often the walk gives way to the threads before it sleeps on an errand begun: on a warm
 // cache the errand ends within a few turns, and a sleep and a wake-up cost more than it.
 constexpr int kTurnsBeforeSleep = 64;
@@ -216,7 +214,6 @@ class Walk {
   std::size_t listedAhead_ = 0;
   std::size_t actionsAhead_ = 0;
   bool roomMade_ = false;
-  unsigned untimed_ = 0;
   RequestPace pace_{job_.slowRequest};
   std::atomic<bool> abandoned_{false};
 
@@ -477,11 +474,7 @@ void Walk::ListHere(KnownFolder& folder) {
 
 template <typename Request>
 void Walk::Timed(Request request) {
-  // Once the pace knows the walk's own, and while the threads do not work, one request in a
-  // few tells it enough: reading the clock for each costs a warm walk a few percent.
-  if (pool_.Refused() ||
-      (pace_.KnowsOwn() && !pace_.Slow() && ++untimed_ % kRequestsPerTiming != 0))
-    return request();
+  if (pool_.Refused()) return request();
   const auto start = std::chrono::steady_clock::now();
   request();
   pace_.AddOwn(std::chrono::steady_clock::now() - start);
