@@ -109,7 +109,8 @@ struct KnownFolder {
   bool HasAheadLeft() const { return entered < ahead.size(); }
 };
 
-// A place in the log's order: the walk's own lines, or an action handed to the pool.
+// A place in the log's order: the walk's own lines, or an action's, handed to the pool (with
+// the folder it works in) or made by the walk.
 struct Turn {
   HeldLines lines;
   bool isAction = false;
@@ -158,6 +159,9 @@ class Walk {
 
   // Where the walk's own lines go: to the log, or behind the turns not yet written.
   ProgressLog& Out();
+  // The same for an action the walk makes itself: behind them, in a turn of its own, which
+  // tells of a change even after a failure in an earlier turn.
+  ProgressLog& ActionOut();
   void WriteDoneTurns();
   // Writes every turn, waiting for each in its order.
   void WriteAllTurns();
@@ -185,7 +189,10 @@ class Walk {
   // Near the limit of open files the work ahead ends all it holds, so that the walk meets the
   // limit where it meets it alone.
   void Reclaim();
-  // Once the walk failed: the lines of every action that ran, in the walk's order.
+  // The folder's listings ahead not yet begun are left undone: the walk needs them no more.
+  static void DropListings(KnownFolder& folder);
+  // Once an action failed in its turn: the lines of every action that ran after it, in the
+  // walk's order; those not begun never run.
   void Abandon();
 
   bool InChosenFolder() const { return levels_.size() == 1; }
@@ -216,6 +223,9 @@ class Walk {
   bool roomMade_ = false;
   RequestPace pace_{job_.slowRequest};
   std::atomic<bool> abandoned_{false};
+  // The walk ends: on an action's failure, thrown when its turn came.
+  bool ending_ = false;
+  bool failedInTurn_ = false;
 
   // Guards the finished list, to which the errands add and from which the walk takes.
   std::mutex finishedMutex_;
@@ -250,8 +260,19 @@ void Walk::Run() {
   try {
     WalkTree();
   } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    Abandon();
+    std::exception_ptr failure = std::current_exception();
+    ending_ = true;
+    for (const std::unique_ptr<KnownFolder>& level : levels_) DropListings(*level);
+    // Thrown by the walk itself, or by an action it made itself: all it handed on before comes
+    // first in its order, as it would alone. An earlier action that failed is thrown instead.
+    if (!failedInTurn_) {
+      try {
+        WriteAllTurns();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (failedInTurn_) Abandon();
     std::rethrow_exception(failure);
   }
 }
@@ -396,12 +417,14 @@ void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
   const std::string& name = level->entries[index].name;
   std::string path = path_ + fs::kSeparator + name;
   if (entryClass == EntryClass::kTempFile && actions_.tempFileOnlyLogs)
-    return DoAction(entryClass, Out(), level->folder(), name, path, InChosenFolder());
+    return DoAction(entryClass, ActionOut(), level->folder(), name, path, InChosenFolder());
   FileHold files;
   if (!InChosenFolder() && WorkAheadPays() && inService_ < inServiceLimit_)
     files = budget_.ReserveLeaving(kFilesPerAction, mostAhead_);
   if (!files) {
-    Timed([&] { DoAction(entryClass, Out(), level->folder(), name, path, InChosenFolder()); });
+    Timed([&] {
+      DoAction(entryClass, ActionOut(), level->folder(), name, path, InChosenFolder());
+    });
     return;
   }
   Turn& turn = turns_.emplace_back();
@@ -486,18 +509,29 @@ ProgressLog& Walk::Out() {
   return turns_.back().lines;
 }
 
+ProgressLog& Walk::ActionOut() {
+  if (turns_.empty()) return log_;
+  Turn& turn = turns_.emplace_back();
+  turn.isAction = true;
+  turn.ran = true;
+  return turn.lines;
+}
+
 void Walk::WriteDoneTurns() {
   while (!turns_.empty() && turns_.front().done) {
     Turn& first = turns_.front();
     first.lines.HandOn(log_);
-    if (first.isAction) {
+    if (first.folder != nullptr) {
       --actionsAhead_;
       --first.folder->turnsHeld;
     }
     const std::exception_ptr failure = first.failure;
     turns_.pop_front();
     while (!retired_.empty() && retired_.front()->turnsHeld == 0) retired_.pop_front();
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+      failedInTurn_ = true;
+      std::rethrow_exception(failure);
+    }
   }
 }
 
@@ -517,11 +551,11 @@ void Walk::WriteAllTurns() {
 // to pay.
 bool Walk::WorkAheadPays() const {
   return !pool_.Refused() && pace_.Slow() &&
-         !job_.holdWorkAhead.load(std::memory_order_relaxed) && !abandoned_.load();
+         !job_.holdWorkAhead.load(std::memory_order_relaxed) && !ending_;
 }
 
 void Walk::GiveWork() {
-  if (pool_.Refused() || pace_.Resting() || abandoned_.load() ||
+  if (pool_.Refused() || pace_.Resting() || ending_ ||
       job_.holdWorkAhead.load(std::memory_order_relaxed))
     return;
   while (inService_ < inServiceLimit_ && listedAhead_ < aheadLimit_) {
@@ -711,11 +745,15 @@ void Walk::Reclaim() {
   for (const std::unique_ptr<KnownFolder>& level : levels_) level->nextToGive = level->next;
 }
 
+void Walk::DropListings(KnownFolder& folder) {
+  for (std::size_t at = folder.entered; at < folder.ahead.size(); ++at) {
+    folder.ahead[at]->dropped.store(true, std::memory_order_relaxed);
+    DropListings(*folder.ahead[at]);
+  }
+}
+
 void Walk::Abandon() {
   abandoned_.store(true);
-  for (const std::unique_ptr<KnownFolder>& level : levels_)
-    for (std::size_t at = level->entered; at < level->ahead.size(); ++at)
-      level->ahead[at]->dropped.store(true);
   WaitUntil([this] { return inService_ == 0; });
   for (Turn& turn : turns_)
     if (turn.isAction && turn.ran) turn.lines.HandOn(log_);

@@ -215,14 +215,20 @@ TEST(WalkThreadsThrowTest, TheLogTellsEveryActionThatRan) {
   ASSERT_EQ(actionLines.size(), 46u);
   const std::size_t throwerLine = actionLines[actionLines.size() / 3];
   const std::string thrower = whole[throwerLine].substr(actionHead.size());
-  for (const int threads : {1, 8}) {
+  // Two threads: the walk, its pool busy, makes some actions itself.
+  for (const int threads : {1, 2, 8}) {
     const ThrowingRun run = ThrowAt(tree, threads, thrower);
     EXPECT_EQ(run.thrown, "no memory left") << threads << " threads";
     std::vector<std::string> expected(whole.begin(), whole.begin() + throwerLine);
     for (const std::size_t at : actionLines)
       if (at > throwerLine && run.ran.count(whole[at].substr(actionHead.size())) > 0)
         expected.push_back(whole[at]);
-    EXPECT_EQ(Lines(run.log), expected) << threads << " threads";
+    const std::vector<std::string> got = Lines(run.log);
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected)
+        << threads << " threads, line " << (differ.first - got.begin()) + 1 << " of "
+        << got.size() << ": '" << (differ.first != got.end() ? *differ.first : "(none)")
+        << "', not '" << (differ.second != expected.end() ? *differ.second : "(none)") << "'";
     if (threads == 1) {
       EXPECT_EQ(run.ran.size(), static_cast<std::size_t>(actionLines.size() / 3));
     }
