@@ -53,21 +53,25 @@ clean_turn() {
   check_cleaned "$tree" "$1"
 }
 
-# One rebinding run: each moves every Root file to the other binding, so each has the same work.
+# One rebinding run: each moves every Root file between the old binding and the other one, so
+# each has the same work, timed into the lists named by `times`.
 current=$old
+other=$new
+times=rebind
 rebind_turn() {
-  local target=$new line
-  [ "$current" = "$new" ] && target=$old
+  local target=$other line
+  [ "$current" = "$other" ] && target=$old
   case $1 in
-    ours) timed rebind_ours "$cli" rebind "$tree" "$target" ;;
-    ours_1) timed rebind_ours_1 "$cli" rebind --jobs 1 "$tree" "$target" ;;
+    untimed) "$cli" rebind "$tree" "$target" >/dev/null ;;
+    ours) timed "${times}_ours" "$cli" rebind "$tree" "$target" ;;
+    ours_1) timed "${times}_ours_1" "$cli" rebind --jobs 1 "$tree" "$target" ;;
     floor)
       # The whole first line as the files hold it: with a line end, or without once rewritten.
       line=$(cat "$tree/CVS/Root"; echo .)
-      timed rebind_floor "$floor" rebind "$tree" "${line%.}" "$target" ;;
+      timed "${times}_floor" "$floor" rebind "$tree" "${line%.}" "$target" ;;
     peer)
       # shellcheck disable=SC2016  # expanded by the inner shell
-      timed rebind_peer bash -c \
+      timed "${times}_peer" bash -c \
         'find "$1" -path "*/CVS/Root" -print0 | xargs -0 sed -i "s|$2|$3|"' \
         _ "$tree" "$current" "$target" ;;
   esac
@@ -85,6 +89,13 @@ rebind_turn() {
 }
 rounds "$runs" clean_turn ours ours_1 floor peer
 rounds "$runs" rebind_turn ours ours_1 floor peer
+# The same against the floor to another server on the same repository path: beyond the
+# floor, a rebinding to another path also reads each working copy's Repository.
+[ "$current" = "$old" ] || rebind_turn untimed
+# shellcheck disable=SC2034  # filled and read through namerefs
+{ same_ours=() same_floor=() same_ours_kib=() same_floor_kib=(); }
+other=":ext:developer@cvs.example.net:${old##*:}" times=same
+rounds "$runs" rebind_turn ours floor
 echo
 echo "Medians of $runs runs each:"
 show_times "tarnmoss-cli clean" clean_ours
@@ -95,6 +106,8 @@ show_times "tarnmoss-cli rebind" rebind_ours
 show_times "tarnmoss-cli rebind --jobs 1" rebind_ours_1
 show_times "floor_walker rebind" rebind_floor
 show_times "find -path '*/CVS/Root' | xargs sed -i" rebind_peer
+show_times "tarnmoss-cli rebind, same path" same_ours
+show_times "floor_walker rebind, same path" same_floor
 
 # Peak memory must not grow with the tree: the same runs on a tree of a fifth of the leaves.
 small=$work/small
@@ -207,6 +220,7 @@ judge_rounds "clean: over bfs -delete" "<=" 1.00 clean_ours clean_peer
 judge_rounds "clean: over floor_walker" "<=" 1.10 clean_ours clean_floor
 judge_rounds "rebind: over find | xargs sed -i" "<" 1.00 rebind_ours rebind_peer
 judge_rounds "rebind: over floor_walker" "<=" 1.25 rebind_ours rebind_floor
+show_rounds "rebind, same path: over floor_walker" same_ours same_floor
 # The threads beside the walk, where they do not pay, cost nothing; where they do, the work
 # they do ahead is bounded.
 judge_rounds "clean: over --jobs 1" "<=" 1.05 clean_ours clean_ours_1

@@ -7,7 +7,10 @@
 # the commands of an operation take turns; each ratio is the median of the rounds' ratios.
 #   On the share: clean --dry-run, rebind --dry-run and survey with the default threads against
 #   --jobs 1; clean against fd finding the same temporary files (its default threads, -j16),
-#   bfs and find; rebind against fd -j16 finding the Root files that hold the binding. The real
+#   bfs and find; rebind and survey against fd -j16 finding the Root files that hold the
+#   binding, each read by grep: the rebinding to another server on the same repository path,
+#   which reads what fd and grep read, in every round, and the one to another path, which also
+#   reads each working copy's Repository to say whether it would move, shown beside it. The real
 #   clean and rebind, each on a fresh copy of the tree, against --jobs 1 and against the peer a
 #   user would run: fd -j16 ... -X rm, and find | xargs -0 -P16 sed -i. Under Wine, the Windows
 #   build's clean --dry-run on the same share as a Z: path, against --jobs 1.
@@ -75,6 +78,8 @@ expect() {  # TREE FOLDER NAME
 
 # Local tree first: its making writes much, which must be on the disk before a share run.
 make_bench_tree "$local_leaves"
+# Another server for the same repository: no Repository path moves.
+same_path=":ext:developer@cvs.example.net:${old##*:}"
 expect "$tree" "$tree" "$work/local"
 TMPDIR=/dev/shm make_scratch share_work tarnmoss-share
 # The share's own side in memory: no cache drop slows it, so the delay is what it costs.
@@ -96,8 +101,9 @@ echo "Local disk: $(find "$tree" | wc -l) entries, $(wc -l <"$work/local.clean")
 
 # The command of one contender over FOLDER in the array argv, and in loader one that loads
 # the same program without touching a tree. Contenders: ours, ours_1 (--jobs 1), fd, fd_8,
-# fd_16 (-j8, -j16), bfs, find, xargs_16 (-P16), wine, wine_1. Operations: clean, rebind and
-# survey change nothing; realclean and realrebind are the real runs.
+# fd_16 (-j8, -j16), bfs, find, xargs_16 (-P16), wine, wine_1. Operations: clean, rebind,
+# server (a rebinding that keeps the repository path) and survey change nothing; realclean and
+# realrebind are the real runs.
 contender() {  # OPERATION WHO FOLDER
   local operation=$1 who=$2 folder=$3 jobs=()
   case $who in
@@ -120,8 +126,9 @@ contender() {  # OPERATION WHO FOLDER
     clean:fd*) argv=(fdfind "${jobs[@]}" --hidden --no-ignore --type f --glob '.#.*' "$folder") ;;
     clean:bfs | clean:find) argv=("$who" "$folder" -name '.#.*' -type f) ;;
     rebind:ours*) argv=("$cli" rebind "${jobs[@]}" --dry-run "$folder" "$new") ;;
+    server:ours*) argv=("$cli" rebind "${jobs[@]}" --dry-run "$folder" "$same_path") ;;
     # The Root files that hold the binding, each read by its own grep, as rebind reads them.
-    rebind:fd*)
+    rebind:fd* | server:fd* | survey:fd*)
       argv=(fdfind "${jobs[@]}" --hidden --no-ignore --type f --full-path --glob '**/CVS/Root'
         "$folder" --exec grep -lxF -- "$old") ;;
     survey:ours*) argv=("$cli" survey "${jobs[@]}" "$folder") ;;
@@ -161,8 +168,10 @@ cold_run() {  # PLACE OPERATION WHO FOLDER
 
 share_clean_turn() { cold_run share clean "$1" "$share"; check_paths "$1" "$work/share.clean"; }
 share_rebind_turn() { cold_run share rebind "$1" "$share"; check_paths "$1" "$work/share.rebind"; }
+share_server_turn() { cold_run share server "$1" "$share"; check_paths "$1" "$work/share.rebind"; }
 share_survey_turn() {
   cold_run share survey "$1" "$share"
+  [[ $1 == fd* ]] && { check_paths "$1" "$work/share.rebind"; return; }
   # The first line: how many Root files hold the most frequent binding, here all of them.
   [ "$(head -n 1 "$out" | cut -f 1)" = "$roots" ] ||
     { echo "$1 surveyed other than $roots Root files" >&2; exit 1; }
@@ -190,7 +199,8 @@ share_realrebind_turn() {
   share_clean_ours=() share_clean_ours_1=() share_clean_fd=() share_clean_fd_16=()
   share_clean_bfs=() share_clean_find=() share_clean_wine=() share_clean_wine_1=()
   share_rebind_ours=() share_rebind_ours_1=() share_rebind_fd_16=()
-  share_survey_ours=() share_survey_ours_1=()
+  share_server_ours=() share_server_fd_16=()
+  share_survey_ours=() share_survey_ours_1=() share_survey_fd_16=()
   share_realclean_ours=() share_realclean_ours_1=() share_realclean_fd_16=()
   share_realrebind_ours=() share_realrebind_ours_1=() share_realrebind_xargs_16=()
   local_clean_ours=() local_clean_ours_1=() local_clean_fd_8=()
@@ -198,7 +208,8 @@ share_realrebind_turn() {
 echo "Timing $runs rounds..."
 rounds "$runs" share_clean_turn ours ours_1 fd fd_16 bfs find
 rounds "$runs" share_rebind_turn ours ours_1 fd_16
-rounds "$runs" share_survey_turn ours ours_1
+rounds "$runs" share_server_turn ours fd_16
+rounds "$runs" share_survey_turn ours ours_1 fd_16
 rounds "$runs" share_realclean_turn ours ours_1 fd_16
 rounds "$runs" share_realrebind_turn ours ours_1 xargs_16
 [ "$wine" != 1 ] || rounds "$runs" share_clean_turn wine wine_1
@@ -215,8 +226,11 @@ show_times "find -name '.#.*' -type f" share_clean_find
 show_times "tarnmoss-cli rebind --dry-run" share_rebind_ours
 show_times "tarnmoss-cli rebind --jobs 1 --dry-run" share_rebind_ours_1
 show_times "fdfind -j16 CVS/Root -x grep -lxF" share_rebind_fd_16
+show_times "tarnmoss-cli rebind --dry-run, same path" share_server_ours
+show_times "fdfind -j16 CVS/Root -x grep -lxF" share_server_fd_16
 show_times "tarnmoss-cli survey" share_survey_ours
 show_times "tarnmoss-cli survey --jobs 1" share_survey_ours_1
+show_times "fdfind -j16 CVS/Root -x grep -lxF" share_survey_fd_16
 show_times "tarnmoss-cli clean" share_realclean_ours
 show_times "tarnmoss-cli clean --jobs 1" share_realclean_ours_1
 show_times "fdfind -j16 -X rm" share_realclean_fd_16
@@ -236,18 +250,25 @@ echo
 echo "Ratios (the median of the rounds' ratios; the default threads over the other):"
 echo "On the share:"
 judge_rounds "clean: over --jobs 1" "<=" 0.333 share_clean_ours share_clean_ours_1
-judge_rounds "clean: over fd -j16" "<" 1.00 share_clean_ours share_clean_fd_16
+# The searches against the peer doing the same one: ahead in every round, not only the median.
+judge_every_round "clean: over fd -j16" "<" 1.00 share_clean_ours share_clean_fd_16
 judge_rounds "rebind: over --jobs 1" "<=" 0.333 share_rebind_ours share_rebind_ours_1
-judge_rounds "rebind: over fd -j16 | grep" "<" 1.00 share_rebind_ours share_rebind_fd_16
-judge_rounds "real clean: over --jobs 1" "<=" 0.333 share_realclean_ours share_realclean_ours_1
+judge_every_round "rebind, same path: over fd -j16 | grep" "<" 1.00 share_server_ours \
+  share_server_fd_16
+judge_every_round "survey: over fd -j16 | grep" "<" 1.00 share_survey_ours share_survey_fd_16
+# A rebinding to another path reads each working copy's Repository as well: the price of
+# saying which would move.
+show_rounds "rebind: over fd -j16 | grep" share_rebind_ours share_rebind_fd_16
+show_rounds "rebind: over the same, same path" share_rebind_ours share_server_ours
+judge_rounds "real clean: over --jobs 1" "<=" 0.20 share_realclean_ours share_realclean_ours_1
 judge_rounds "real clean: over fd -j16 -X rm" "<" 1.00 share_realclean_ours share_realclean_fd_16
-judge_rounds "real rebind: over --jobs 1" "<=" 0.333 share_realrebind_ours share_realrebind_ours_1
+judge_rounds "real rebind: over --jobs 1" "<=" 0.20 share_realrebind_ours share_realrebind_ours_1
 judge_rounds "real rebind: over find | xargs -P16 sed -i" "<" 1.00 share_realrebind_ours \
   share_realrebind_xargs_16
 show_rounds "clean: over fd (default threads)" share_clean_ours share_clean_fd
 show_rounds "clean: over bfs" share_clean_ours share_clean_bfs
 show_rounds "clean: over find" share_clean_ours share_clean_find
-show_rounds "survey: over --jobs 1" share_survey_ours share_survey_ours_1
+judge_rounds "survey: over --jobs 1" "<=" 0.333 share_survey_ours share_survey_ours_1
 # Wine 8 lists one folder at a time in a process, under one lock, and looks up every entry
 # while it holds it: there the threads cannot overlap listings, and must not cost the walk.
 [ "$wine" != 1 ] ||

@@ -28,6 +28,7 @@ class InterruptPump : public EventPump {
 
  private:
   JobRecord& job_;
+  unsigned calls_ = 0;
   std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 

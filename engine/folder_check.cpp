@@ -27,7 +27,6 @@ FolderProblem CheckChosenFolder(JobRecord& job, const std::string& typed) {
   // Opened afresh, by the text as typed: the "C:" that trimming leaves of "C:\" would be drive
   // C's current folder, not its root. The folder at the path now is the one the run works on.
   job.heldFolder = job.folder.empty() ? fs::Folder() : fs::Folder::Open(typed);
-  job.heldFolderPath = job.folder;
   if (!job.heldFolder.IsOpen())
     return typed.empty() ? FolderProblem::kEmpty : FolderProblem::kNotFound;
   if (job.operation != kChangeRoot || job.currentRootNamed || !job.fieldChanges.empty())

@@ -3,10 +3,7 @@
 namespace tarnmoss {
 
 const fs::Folder& HeldChosenFolder(JobRecord& job) {
-  if (!job.heldFolder.IsOpen() || job.heldFolderPath != job.folder) {
-    job.heldFolder = fs::Folder::Open(job.folder);
-    job.heldFolderPath = job.folder;
-  }
+  if (!job.heldFolder.IsOpen()) job.heldFolder = fs::Folder::Open(job.folder);
   return job.heldFolder;
 }
 

@@ -62,10 +62,10 @@ struct JobRecord {
   FieldReplacements fieldChanges;
   // The chosen folder, without trailing separators.
   std::string folder;
-  // The chosen folder held open from its check on (for the path in heldFolderPath), so that the
-  // run works on the folder that was checked and opens it no more (HeldChosenFolder).
+  // The chosen folder held open from its check on (CheckChosenFolder opens it afresh for the
+  // folder it stores), so that the run works on the folder that was checked and opens it no
+  // more (HeldChosenFolder).
   fs::Folder heldFolder;
-  std::string heldFolderPath;
   // Nothing on disk changes; the log says what would.
   bool dryRun = false;
   // Cleaning also deletes the backups CVS leaves after a merge (".#NAME.REVISION").
@@ -80,6 +80,9 @@ struct JobRecord {
   // Set by a front end while what the walk makes would only wait for it (the log box behind):
   // the walk's threads then rest.
   std::atomic<bool> holdWorkAhead{false};
+  // What the run did. During a run only the walk's thread writes them: an action on another
+  // thread changes them through its log's AtTurn, which the walk makes in its turn. A front end
+  // reads them once the run has returned.
   int changedCount = 0;
   int skippedCount = 0;
   int errorCount = 0;
@@ -90,7 +93,7 @@ struct JobRecord {
   fs::StopSignal stopAsked{false};
 };
 
-// The job's chosen folder, opened when it is not held yet for the job's folder.
+// The job's chosen folder, opened when it is not held yet.
 const fs::Folder& HeldChosenFolder(JobRecord& job);
 
 }  // namespace tarnmoss

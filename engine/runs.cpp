@@ -31,35 +31,35 @@ void LogStart(const JobRecord& job, ProgressLog& log, const char* startText) {
 
 }  // namespace
 
-WalkSteps CleaningSteps(JobRecord& job) {
-  WalkSteps steps;
-  steps.tempFileOnlyLogs = job.dryRun;
-  steps.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
-                          const std::string& path) {
+WalkActions CleaningActions(JobRecord& job) {
+  WalkActions actions;
+  actions.tempFileOnlyLogs = job.dryRun;
+  actions.tempFile = [&job](ProgressLog& log, const fs::Folder& folder, const std::string& name,
+                            const std::string& path) {
     fs::Cause why;
     const bool deleted = job.dryRun || folder.RemoveFile(name, why, &job.stopAsked);
     Report(job, log,
            !deleted ? Verdict::kError : job.dryRun ? Verdict::kWouldDelete : Verdict::kDeleted,
            path, why);
   };
-  return steps;
+  return actions;
 }
 
-WalkSteps RebindingSteps(JobRecord& job, const BindingChange& change,
-                         std::vector<HeldCvsFolder>* ownCvsFolders) {
-  WalkSteps steps;
-  steps.cvsFolder = [&job, &change, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
-                                                   const std::string& path, bool inChosenFolder) {
+WalkActions RebindingActions(JobRecord& job, const BindingChange& change,
+                             std::vector<HeldCvsFolder>* ownCvsFolders) {
+  WalkActions actions;
+  actions.cvsFolder = [&job, &change, ownCvsFolders](ProgressLog& log, fs::Folder cvs,
+                                                     const std::string& path, bool inChosenFolder) {
     if (inChosenFolder && ownCvsFolders != nullptr)
       ownCvsFolders->push_back({std::move(cvs), path});
     else
       RebindCvsFolder(job, change, log, cvs, path);
   };
-  steps.rootFile = [&job, &change](ProgressLog& log, const fs::Folder& folder,
-                                   const std::string& name, const std::string& path) {
+  actions.rootFile = [&job, &change](ProgressLog& log, const fs::Folder& folder,
+                                     const std::string& name, const std::string& path) {
     RebindRootFile(job, change, log, folder, name, path);
   };
-  return steps;
+  return actions;
 }
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan) {
@@ -68,7 +68,7 @@ void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan
   LogStart(job, log, "Starting deleting of temporary files:\r\n\r\n");
   job.stopAsked = false;
   job.stopFlag = false;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
+  ScanFolder(job, log, pump, CleaningActions(job));
   job.stopFlag = true;
   if (afterScan) afterScan();
   log.Append("\r\nFinished.\r\n\t" + std::to_string(job.changedCount) + " files deleted\r\n\t" +
@@ -88,8 +88,7 @@ void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterSca
   std::vector<HeldCvsFolder> ownCvsFolders;
   // What the run changes, made once for every Root.
   const BindingChange change(job);
-  const WalkSteps steps = RebindingSteps(job, change, &ownCvsFolders);
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
+  ScanFolder(job, log, pump, RebindingActions(job, change, &ownCvsFolders));
   // A stop asked for during the last entries still counts.
   pump.Pump();
   for (const HeldCvsFolder& cvs : ownCvsFolders) {

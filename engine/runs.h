@@ -31,12 +31,12 @@ struct HeldCvsFolder {
 };
 
 // What cleaning does with the walk's finds: deletes each temporary file (or says it would).
-WalkSteps CleaningSteps(JobRecord& job);
+WalkActions CleaningActions(JobRecord& job);
 // What rebinding does: rebinds each Root file it is handed as the change makes it. The chosen
 // folder's own CVS folders go to ownCvsFolders, when given, to be rebound after the walk. The
-// steps hold the change by reference.
-WalkSteps RebindingSteps(JobRecord& job, const BindingChange& change,
-                         std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
+// actions hold the change by reference.
+WalkActions RebindingActions(JobRecord& job, const BindingChange& change,
+                             std::vector<HeldCvsFolder>* ownCvsFolders = nullptr);
 
 void RunClean(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});
 void RunRebind(JobRecord& job, ProgressLog& log, EventPump& pump, const AfterScan& afterScan = {});

@@ -37,17 +37,17 @@ BindingTally SurveyBindings(JobRecord& job, ProgressLog& log, EventPump& pump) {
       stepLog.AtTurn([&tally] { tally.AddUnreadable(); });
     return true;
   };
-  WalkSteps steps;
-  steps.cvsFolder = [&job, &count](ProgressLog& stepLog, fs::Folder cvs, const std::string& path,
-                                   bool /*inChosenFolder*/) {
+  WalkActions actions;
+  actions.cvsFolder = [&job, &count](ProgressLog& stepLog, fs::Folder cvs,
+                                     const std::string& path, bool /*inChosenFolder*/) {
     ForCvsRootFile(job, stepLog, cvs, path, count);
   };
-  steps.rootFile = [&count](ProgressLog& stepLog, const fs::Folder& folder,
-                            const std::string& name,
-                            const std::string& path) { count(stepLog, folder, name, path); };
+  actions.rootFile = [&count](ProgressLog& stepLog, const fs::Folder& folder,
+                              const std::string& name,
+                              const std::string& path) { count(stepLog, folder, name, path); };
   job.errorCount = 0;
   job.stopFlag = false;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
+  ScanFolder(job, log, pump, actions);
   job.stopFlag = true;
   return tally;
 }

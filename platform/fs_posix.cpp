@@ -221,6 +221,15 @@ bool Folder::List(std::vector<DirEntry>& entries) const {
       entries.clear();
       return false;
     }
+    // Room for all that came at once, in a folder listed at one read (most are): growing one
+    // entry at a time costs every folder of a walk.
+    if (entries.empty()) {
+      std::size_t records = 0;
+      for (ssize_t at = 0; at < got;
+           at += reinterpret_cast<const dirent64*>(buffer + at)->d_reclen)
+        ++records;
+      entries.reserve(records);
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;

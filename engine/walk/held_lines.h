@@ -1,6 +1,6 @@
 #pragma once
-// A step's result as a value: the lines it wrote and the counts it changed, held until the walk
-// hands them on in its own order, on its own thread.
+// An action's result as a value: the lines it wrote and the counts it changed, held until the
+// walk writes them in its own order, on its own thread.
 
 #include <functional>
 #include <string>

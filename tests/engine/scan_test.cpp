@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,13 @@ int SearchedEntries(const std::string& folder) {
   return static_cast<int>(entries.size());
 }
 
-// The walk with the steps of the run of that operation.
+// The walk of the folder with the actions of the run of that operation.
 void ScanAs(JobRecord& job, ProgressLog& log, EventPump& pump, OperationKind operation,
             const std::string& path) {
   const BindingChange change(job);
-  ScanFolder(job, log, pump, fs::Folder::Open(StripTrailingSeparators(path)), path,
-             operation == kChangeRoot ? RebindingSteps(job, change) : CleaningSteps(job));
+  job.folder = path;
+  ScanFolder(job, log, pump,
+             operation == kChangeRoot ? RebindingActions(job, change) : CleaningActions(job));
 }
 
 class ScanTest : public ::testing::Test {
@@ -220,8 +222,19 @@ TEST_F(ScanTest, PumpsBeforeEveryEntry) {
   EXPECT_EQ(job.changedCount, 4);
 }
 
-TEST_F(ScanTest, StopInThePumpFinishesTheFolderButEntersNoOther) {
-  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/deeper/.#.5"})
+// The stop rule alone and with threads listing folders ahead and taking actions from the first
+// request on.
+class ScanStopTest : public ScanTest, public ::testing::WithParamInterface<int> {
+ protected:
+  ScanStopTest() {
+    job_.walkThreads = GetParam();
+    job_.slowRequest = std::chrono::nanoseconds(0);
+  }
+};
+
+TEST_P(ScanStopTest, StopInThePumpFinishesTheFolderButEntersNoOther) {
+  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/deeper/.#.5", "other/.#.6",
+                           "third/.#.7"})
     tree_.MakeFile(file, "");
   pump_ = ActionPump([this] { job_.stopFlag = true; });
   const int entries = SearchedEntries(tree_.root());
@@ -233,10 +246,12 @@ TEST_F(ScanTest, StopInThePumpFinishesTheFolderButEntersNoOther) {
                     Verdict("Deleted:", ".#.3")}));
   EXPECT_EQ(pump_.calls(), entries);
   EXPECT_EQ(tree_.Names("only"), Sorted({".#.4", "deeper"}));
+  EXPECT_EQ(tree_.Names("other"), std::vector<std::string>{".#.6"});
 }
 
-TEST_F(ScanTest, StopInASubfolderFinishesItAndItsParent) {
-  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/.#.5", "only/deeper/.#.6"})
+TEST_P(ScanStopTest, StopInASubfolderFinishesItAndItsParent) {
+  for (const char* file : {".#.1", ".#.2", ".#.3", "only/.#.4", "only/.#.5", "only/deeper/.#.6",
+                           "only/deep2/.#.7"})
     tree_.MakeFile(file, "");
   const std::string enteredOnly = Examining("only") + "\r\n";
   pump_ = ActionPump([this, &enteredOnly] {
@@ -253,12 +268,14 @@ TEST_F(ScanTest, StopInASubfolderFinishesItAndItsParent) {
                     Verdict("Deleted:", ".#.2"), Verdict("Deleted:", ".#.3"),
                     Verdict("Deleted:", "only/.#.4"), Verdict("Deleted:", "only/.#.5")}));
   EXPECT_EQ(tree_.Names("only/deeper"), std::vector<std::string>{".#.6"});
+  EXPECT_EQ(tree_.Names("only/deep2"), std::vector<std::string>{".#.7"});
 }
 
 // The CVS folder's Root file is tried without entering a folder, so a stop does not hold it.
-TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
+TEST_P(ScanStopTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
   tree_.MakeFile("CVS/Root", kBinding + "\n");
   tree_.MakeFile("sub/CVS/Root", kBinding + "\n");
+  tree_.MakeFile("sub2/CVS/Root", kBinding + "\n");
   job_.currentRoot = kBinding + "\n";
   job_.newRoot = kNewBinding;
   pump_ = ActionPump([this] { job_.stopFlag = true; });
@@ -267,7 +284,14 @@ TEST_F(ScanTest, StopInThePumpStillRebindsTheFolderOwnRootFile) {
 
   EXPECT_EQ(SortedLines(log_.text()), Sorted({Examining(""), Verdict("Modified:", kCvsRoot)}));
   EXPECT_EQ(tree_.ReadBytes("sub/CVS/Root"), kBinding + "\n");
+  EXPECT_EQ(tree_.ReadBytes("sub2/CVS/Root"), kBinding + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, ScanStopTest, ::testing::Values(1, 8),
+                         [](const ::testing::TestParamInfo<int>& threads) {
+                           return threads.param == 1 ? std::string("Alone")
+                                                     : std::to_string(threads.param) + "Threads";
+                         });
 
 #ifndef _WIN32
 // Runs the action on a thread with a small stack, which a walk recursing per level would overflow.

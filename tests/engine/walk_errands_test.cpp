@@ -1,11 +1,12 @@
-// What the walk's threads must not change: when they start, what a refused thread leaves, what a
-// step that throws on one of them does, and a failure met ahead that has passed by the walk's
+// What the walk's threads must not change: when they start, what a refused thread leaves, what an
+// action that throws on one of them does, and a failure met ahead that has passed by the walk's
 // turn.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -111,7 +112,7 @@ const PaceCase kPaces[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paces, RequestPaceTest, ::testing::ValuesIn(kPaces), testing::CaseName());
 
-// --- threads refused, and a step that throws -----------------------------------------------------
+// --- threads refused, and an action that throws ---------------------------------------------------
 
 // A working copy of a few folders with a temporary file in each.
 void MakeCopy(const TempTree& tree) {
@@ -132,20 +133,20 @@ void ScanWithThreads(JobRecord& job, const TempTree& tree, int threads) {
   job.stopFlag = false;
 }
 
-// A walk of the copy whose steps each take a while, so that every thread asked for is needed,
+// A walk of the copy whose actions each take a while, so that every thread asked for is needed,
 // with the threads started by the starter: its log.
-std::string SlowSteps(const TempTree& tree, int threads, const walk::ThreadStarter& start) {
+std::string SlowActions(const TempTree& tree, int threads, const walk::ThreadStarter& start) {
   JobRecord job;
   ScanWithThreads(job, tree, threads);
-  WalkSteps steps;
-  steps.tempFile = [](ProgressLog& log, const fs::Folder&, const std::string&,
+  WalkActions actions;
+  actions.tempFile = [](ProgressLog& log, const fs::Folder&, const std::string&,
                       const std::string& path) {
     std::this_thread::sleep_for(milliseconds(2));
     log.Append(path + "\n");
   };
   RecordingLog log;
   ActionPump pump;
-  ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps, start);
+  ScanFolder(job, log, pump, actions, start);
   return log.text();
 }
 
@@ -153,7 +154,7 @@ TEST(WalkThreadsRefusedTest, TheWalkGoesOnWithThoseThatStarted) {
   TempTree tree;
   MakeCopy(tree);
   for (int i = 0; i < 40; ++i) tree.MakeFile("wc/many/f" + std::to_string(i) + "/.#.t", "");
-  const std::string alone = SlowSteps(tree, 1, walk::StartSystemThread);
+  const std::string alone = SlowActions(tree, 1, walk::StartSystemThread);
   for (const int granted : {0, 1, 3}) {
     int asked = 0;
     const walk::ThreadStarter start = [&](std::vector<std::thread>& threads,
@@ -161,14 +162,14 @@ TEST(WalkThreadsRefusedTest, TheWalkGoesOnWithThoseThatStarted) {
       if (++asked > granted) return false;
       return walk::StartSystemThread(threads, std::move(body));
     };
-    EXPECT_EQ(SlowSteps(tree, 8, start), alone) << granted << " threads granted";
+    EXPECT_EQ(SlowActions(tree, 8, start), alone) << granted << " threads granted";
     // Asked once more than granted, then no more.
     EXPECT_EQ(asked, granted + 1);
   }
 }
 
-// A walk whose step writes a line for each temporary file and notes that it ran, and throws
-// instead at the one named: its log, the files whose step ran, and what was thrown.
+// A walk whose action writes a line for each temporary file and notes that it ran, and throws
+// instead at the one named: its log, the files whose action ran, and what was thrown.
 struct ThrowingRun {
   std::string log;
   std::set<std::string> ran;
@@ -180,18 +181,18 @@ ThrowingRun ThrowAt(const TempTree& tree, int threads, const std::string& throwe
   ScanWithThreads(job, tree, threads);
   ThrowingRun run;
   std::mutex ranGuard;
-  WalkSteps steps;
-  steps.tempFile = [&](ProgressLog& log, const fs::Folder&, const std::string&,
+  WalkActions actions;
+  actions.tempFile = [&](ProgressLog& log, const fs::Folder&, const std::string&,
                        const std::string& path) {
     if (path == thrower) throw std::runtime_error("no memory left");
-    log.Append("\tStep:\t" + path + "\r\n");
+    log.Append("\tAction:\t" + path + "\r\n");
     const std::lock_guard<std::mutex> lock(ranGuard);
     run.ran.insert(path);
   };
   RecordingLog log;
   ActionPump pump;
   try {
-    ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, steps);
+    ScanFolder(job, log, pump, actions);
   } catch (const std::runtime_error& error) {
     run.thrown = error.what();
   }
@@ -199,33 +200,74 @@ ThrowingRun ThrowAt(const TempTree& tree, int threads, const std::string& throwe
   return run;
 }
 
-// What a step throws reaches the caller once every line before it in the walk's order is
-// written, and after them the lines of every step that ran after it on the threads: no change
+// What an action throws reaches the caller once every line before it in the walk's order is
+// written, and after them the lines of every action that ran after it on the threads: no change
 // made goes untold. The walk's own lines after it are left out, as they tell of none.
-TEST(WalkThreadsThrowTest, TheLogTellsEveryStepThatRan) {
+TEST(WalkThreadsThrowTest, TheLogTellsEveryActionThatRan) {
   TempTree tree;
   MakeCopy(tree);
   for (int i = 0; i < 40; ++i) tree.MakeFile("wc/many/f" + std::to_string(i) + "/.#.t", "");
   const std::vector<std::string> whole = Lines(ThrowAt(tree, 1, "").log);
-  std::vector<std::size_t> stepLines;
-  const std::string stepHead = "\tStep:\t";
+  std::vector<std::size_t> actionLines;
+  const std::string actionHead = "\tAction:\t";
   for (std::size_t at = 0; at < whole.size(); ++at)
-    if (whole[at].compare(0, stepHead.size(), stepHead) == 0) stepLines.push_back(at);
-  ASSERT_EQ(stepLines.size(), 46u);
-  const std::size_t throwerLine = stepLines[stepLines.size() / 3];
-  const std::string thrower = whole[throwerLine].substr(stepHead.size());
-  for (const int threads : {1, 8}) {
+    if (whole[at].compare(0, actionHead.size(), actionHead) == 0) actionLines.push_back(at);
+  ASSERT_EQ(actionLines.size(), 46u);
+  const std::size_t throwerLine = actionLines[actionLines.size() / 3];
+  const std::string thrower = whole[throwerLine].substr(actionHead.size());
+  // Two threads: the walk, its pool busy, makes some actions itself.
+  for (const int threads : {1, 2, 8}) {
     const ThrowingRun run = ThrowAt(tree, threads, thrower);
     EXPECT_EQ(run.thrown, "no memory left") << threads << " threads";
     std::vector<std::string> expected(whole.begin(), whole.begin() + throwerLine);
-    for (const std::size_t at : stepLines)
-      if (at > throwerLine && run.ran.count(whole[at].substr(stepHead.size())) > 0)
+    for (const std::size_t at : actionLines)
+      if (at > throwerLine && run.ran.count(whole[at].substr(actionHead.size())) > 0)
         expected.push_back(whole[at]);
-    EXPECT_EQ(Lines(run.log), expected) << threads << " threads";
+    const std::vector<std::string> got = Lines(run.log);
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected)
+        << threads << " threads, line " << (differ.first - got.begin()) + 1 << " of "
+        << got.size() << ": '" << (differ.first != got.end() ? *differ.first : "(none)")
+        << "', not '" << (differ.second != expected.end() ? *differ.second : "(none)") << "'";
     if (threads == 1) {
-      EXPECT_EQ(run.ran.size(), static_cast<std::size_t>(stepLines.size() / 3));
+      EXPECT_EQ(run.ran.size(), static_cast<std::size_t>(actionLines.size() / 3));
     }
   }
+}
+
+// --- changes in many folders at once -----------------------------------------------------------
+
+// The walk hands an action on and goes on to the next folder: each action here waits, for five
+// seconds at most, until an action in another folder runs beside it. A walk that waited for a
+// folder's actions before it entered the next would see none run together.
+TEST(WalkOverlapTest, ActionsInTwoFoldersRunAtOnce) {
+  TempTree tree;
+  for (const char* folder : {"a", "b", "c", "d"})
+    tree.MakeFile(std::string("wc/") + folder + "/.#.t", "");
+  std::mutex guard;
+  std::condition_variable started;
+  std::multiset<std::string> running;
+  int together = 0;
+  WalkActions actions;
+  actions.tempFile = [&](ProgressLog& log, const fs::Folder&, const std::string&,
+                         const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind(fs::kSeparator));
+    std::unique_lock<std::mutex> lock(guard);
+    running.insert(folder);
+    started.notify_all();
+    if (started.wait_for(lock, std::chrono::seconds(5),
+                         [&] { return running.size() > running.count(folder); }))
+      ++together;
+    running.erase(running.find(folder));
+    log.Append(path + "\r\n");
+  };
+  JobRecord job;
+  ScanWithThreads(job, tree, 8);
+  RecordingLog log;
+  ActionPump pump;
+  ScanFolder(job, log, pump, actions);
+  EXPECT_GT(together, 0);
+  EXPECT_EQ(Lines(log.text()).size(), 9u) << log.text();
 }
 
 // --- a failure met ahead ------------------------------------------------------------------------
@@ -308,7 +350,7 @@ TEST_P(WalkUnknownKindTest, IsAnErrorInTheWalksTurn) {
     ActionPump pump;
     {
       const AsPlainUser asUser;
-      ScanFolder(job, log, pump, HeldChosenFolder(job), job.folder, CleaningSteps(job));
+      ScanFolder(job, log, pump, CleaningActions(job));
     }
     fs::ListWithoutKindsForTests(false);
     for (const std::string& folder : listOnly)

@@ -345,7 +345,7 @@ void WideFolder(const TempTree& tree, const std::string& copy) {
   }
 }
 
-// Names outside any ANSI code page, in folders the threads list and steps they take.
+// Names outside any ANSI code page, in folders the threads list and actions they take.
 void ScriptNames(const TempTree& tree, const std::string& copy) {
   const std::string wc = copy + "/wc";
   Checkout(tree, wc, kOld + "\n", "/cvsroot/mod");
