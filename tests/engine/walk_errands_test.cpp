@@ -163,8 +163,9 @@ TEST(WalkThreadsRefusedTest, TheWalkGoesOnWithThoseThatStarted) {
       return walk::StartSystemThread(threads, std::move(body));
     };
     EXPECT_EQ(SlowActions(tree, 8, start), alone) << granted << " threads granted";
-    // Asked once more than granted, then no more.
-    EXPECT_EQ(asked, granted + 1);
+    // Once refused, never asked again. Threads start as the work needs them, so a loaded
+    // machine may end the walk before the one refused is asked for.
+    EXPECT_LE(asked, granted + 1);
   }
 }
 
