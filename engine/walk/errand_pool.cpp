@@ -77,12 +77,13 @@ bool ErrandPool::Give(Errand& errand) {
 
 bool ErrandPool::StartOne() {
   const std::lock_guard<std::mutex> startLock(startMutex_);
-  bool closing;
+  // Starters take their turns here: one that waited behind a refusal asks no more.
+  bool mayStart;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    closing = closing_;
+    mayStart = !closing_ && !noMoreThreads_;
   }
-  const bool started = !closing && start_(started_, [this] { Serve(); });
+  const bool started = mayStart && start_(started_, [this] { Serve(); });
   std::lock_guard<std::mutex> lock(mutex_);
   --starting_;
   if (started)
