@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/cvsroot.h"
-#include "engine/repository_path.h"
 #include "engine/root_file.h"
 #include "engine/text.h"
 
@@ -48,8 +47,8 @@ BindingChange::BindingChange(const JobRecord& job) : fields_(job.fieldChanges) {
   currentRootNamed_ = job.currentRootNamed;
   newRoot_ = job.newRoot;
   newContent_ = EncodeTextMode(newRoot_);
-  oldPath_ = RepositoryPath(currentRoot_);
-  newPath_ = RepositoryPath(newRoot_);
+  oldPath_ = CvsrootDirectory(currentRoot_);
+  newPath_ = CvsrootDirectory(newRoot_);
   // A line longer than both bindings can equal neither; a named binding may match with a
   // line end.
   lineLimit_ = std::max(currentRoot_.size() + (currentRootNamed_ ? 1 : 0), newRoot_.size());

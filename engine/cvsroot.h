@@ -69,8 +69,9 @@ struct MethodOption {
 // Reads a binding: a CVSROOT, or a Root file's first line with its line end.
 Cvsroot ReadCvsroot(std::string_view binding, PathRules rules = kHostPathRules);
 
-// RepositoryDirectory(ReadCvsroot(binding, rules)), without the cost of CVS's checks: for a
-// caller that needs the path of every Root it rewrites.
+// RepositoryDirectory(ReadCvsroot(binding, rules)), without CVS's checks: the path from the
+// first '/' after the method, or the whole of a ":local:", ":fork:" or plain path, without
+// trailing separators. Empty when the binding names none.
 std::string CvsrootDirectory(std::string_view binding, PathRules rules = kHostPathRules);
 
 // The binding the fields spell, line end included.

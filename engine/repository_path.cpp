@@ -1,7 +1,5 @@
 #include "engine/repository_path.h"
 
-#include "engine/cvsroot.h"
-
 namespace tarnmoss {
 
 namespace {
@@ -22,10 +20,6 @@ bool NamesPathOrBelow(std::string_view content, std::string_view path) {
 }
 
 }  // namespace
-
-std::string RepositoryPath(std::string_view binding) {
-  return CvsrootDirectory(binding);
-}
 
 std::optional<RepositoryMove> MovedRepository(std::string_view content, std::string_view oldPath,
                                               std::string_view newPath) {

@@ -1,16 +1,11 @@
 #pragma once
-// The repository path of a binding, and the CVS/Repository files that name folders below it.
+// The CVS/Repository files that name folders below a binding's repository path (CvsrootDirectory).
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarnmoss {
-
-// The repository directory of a binding as CVS reads it (ReadCvsroot): the path from the first
-// '/' after the method, or the whole of a ":local:", ":fork:" or plain path, without trailing
-// separators. Empty when the binding names none.
-std::string RepositoryPath(std::string_view binding);
 
 struct RepositoryMove {
   // The content with the old path replaced by the new one.

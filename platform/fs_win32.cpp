@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/in_use_retry.h"
 #include "platform/listing_win32.h"
 #include "platform/path_win32.h"
 #include "platform/reparse_win32.h"
-#include "platform/in_use_retry.h"
 #include "platform/wide_text.h"
 
 namespace tarnmoss::fs {

@@ -39,8 +39,8 @@ struct MoveWays {
 
 // One try of the move: the POSIX-semantics rename unless the system is known not to offer it
 // (posixOffered, cleared when it refuses a plain file with ERROR_INVALID_PARAMETER), then
-// MoveFileExW, then for a read-only file MoveFileExW after clearing the attribute. Returns 0 or the error that counts:
-// an in-use error of any way first, so that the try is repeated.
+// MoveFileExW, then for a read-only file MoveFileExW after clearing the attribute. Returns 0 or
+// the error that counts: an in-use error of any way first, so that the try is repeated.
 unsigned long MoveOnce(const MoveWays& ways, bool readOnly, std::atomic<bool>& posixOffered);
 
 }  // namespace tarnmoss::fs

@@ -31,6 +31,9 @@ at_exit stop_started
 exec {rest_fd}<> <(:)
 rest() { read -r -t "$1" -u "$rest_fd" || :; }
 
+# A path of this machine as Tarnmoss.exe names it: Wine shows the root folder as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
 # Retries the command every 0.2 s until it succeeds or the seconds have passed.
 poll() {
   local deadline=$((SECONDS + $1))

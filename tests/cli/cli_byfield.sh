@@ -9,11 +9,6 @@ source "$(dirname "$0")/lib.sh"
 
 T=$'\t'
 hp() { host_path "$1"; }
-# Every entry below the folder with its kind, mode and size, and every file's checksum.
-tree_content() {
-  (cd "$1" && find . -printf '%p %y %m %s\n' | LC_ALL=C sort &&
-    find . -type f -exec md5sum {} + | LC_ALL=C sort)
-}
 # --- a team's copies ------------------------------------------------------------------------
 
 # One binding per user, with ports, options, a password and both line ends; a copy of another

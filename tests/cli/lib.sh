@@ -68,8 +68,11 @@ put() {
 
 # Every entry below the folder with its kind, mode, modification time and size, and every
 # file's checksum: equal before and after means nothing there changed.
-tree_state() {
-  (cd "$1" && find . -printf '%p %y %m %T@ %s\n' | LC_ALL=C sort &&
+tree_state() { tree_listing "$1" '%p %y %m %T@ %s\n'; }
+# The same without the times: equal for two trees that the same work made apart.
+tree_content() { tree_listing "$1" '%p %y %m %s\n'; }
+tree_listing() {  # FOLDER FIND_FORMAT
+  (cd "$1" && find . -printf "$2" | LC_ALL=C sort &&
     find . -type f -exec md5sum {} + | LC_ALL=C sort)
 }
 

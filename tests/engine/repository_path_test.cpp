@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/cvsroot.h"
 #include "tests/engine/test_hooks.h"
 
 namespace tarnmoss {
@@ -27,7 +28,7 @@ constexpr bool kBackslashSeparates = false;
 class RepositoryPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(RepositoryPathTest, FindsThePathPart) {
-  EXPECT_EQ(RepositoryPath(GetParam().binding), GetParam().path);
+  EXPECT_EQ(CvsrootDirectory(GetParam().binding), GetParam().path);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,7 +11,6 @@ source "$(dirname "$0")/../../scripts/outside_driver.sh"
 
 make_scratch work tarnmoss-e2e
 make_moved_working_copy "$work" "$work/proj"
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 folder=$(windows_path "$copy")
 held_root="$folder"'\src\lib\CVS\root'
 

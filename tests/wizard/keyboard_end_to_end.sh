@@ -42,7 +42,7 @@ xdotool windowfocus --sync "$(find_window Tarnmoss)"
 expect_focus $browse "the folder browser closed"
 press shift+Tab
 expect_focus $folder_box "Shift+Tab from Browse"
-folder="Z:${copy//\//\\}"
+folder=$(windows_path "$copy")
 type_text "$folder"
 poll 10 text_is $folder_box "$folder" ||
   die "the folder box reads \"$(probe text Tarnmoss $folder_box)\""

@@ -13,10 +13,8 @@ source "$(dirname "$0")/../../scripts/outside_driver.sh"
 make_scratch work tarnmoss-e2e
 make_moved_working_copy "$work" "$work/my work/copy"
 
-# The page controls' ids as a fresh wizard gives them: the folder box, the new CVSROOT box,
-# the log box.
-folder_box=3002 new_box=3006 log_box=3007
-folder="Z:${copy//\//\\}"
+folder_box=$kFolderBox new_box=$kNewBindingBox log_box=$kRebindingLogBox
+folder=$(windows_path "$copy")
 start_tarnmoss /dev/null "$folder"
 poll 30 text_is $folder_box "$folder" ||
   die "opened on its folder, the folder box reads \"$(probe text Tarnmoss $folder_box)\""

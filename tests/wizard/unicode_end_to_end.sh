@@ -13,7 +13,6 @@ make_scratch work tarnmoss-e2e
 make_moved_working_copy "$work" "$work/рабочая копия/модуль"
 
 folder_box=$kFolderBox new_box=$kNewBindingBox log_box=$kRebindingLogBox
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 folder=$(windows_path "$copy")
 start_tarnmoss
 type_into $folder_box "$folder"
