@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Release packages in dist/: the Debian package of tarnmoss-cli, made by CPack from the optimised
-# native build, and a zip of both Windows programs for x86_64 and i686 with the README and the
-# license. The Windows programs are those of the win64 and win32 builds (make build), stripped.
+# native build, and a zip of both Windows programs for x86_64 and i686 with the README, the
+# user's guide and its pictures, and the license: a Windows user has no other copy of them. The
+# Windows programs are those of the win64 and win32 builds (make build), stripped.
 # SHA256SUMS beside them lists both packages' checksums, for sha256sum -c.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,8 @@ for target in x86_64:win64 i686:win32; do
   done
 done
 cp README.md LICENSE "$stage/$top/"
+mkdir "$stage/$top/docs"
+cp docs/user-guide.md docs/*.png "$stage/$top/docs/"
 (cd "$stage" && zip -qrX - "$top") >"dist/$top-windows.zip"
 (cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
 ls -l dist

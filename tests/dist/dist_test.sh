@@ -2,9 +2,9 @@
 # The release packages in dist/ as a user gets them. SHA256SUMS must verify both. The Debian
 # package must pass lintian with no error or warning; it is unpacked, its program and manual
 # page run, its changelog and copyright file read as Debian's tools read them, and its bash
-# completion loaded as bash-completion loads it. The Windows zip is unpacked and each program's
-# version resource and manifest read back as Windows reads them. Every version shown must be the
-# one set in CMakeLists.txt's project().
+# completion loaded as bash-completion loads it. The Windows zip is unpacked, its documents'
+# pictures and links followed, and each program's version resource and manifest read back as
+# Windows reads them. Every version shown must be the one set in CMakeLists.txt's project().
 # Usage: dist_test.sh DIST WINEPREFIX RESOURCE_PROBE_EXE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -114,18 +114,47 @@ done
 # --- The Windows zip ------------------------------------------------------------------------
 top=tarnmoss-$version
 zip=$dist/$zip_name
+# The programs, the license and the documents a Windows user reads, with their pictures (checked
+# below).
 expected_entries="$top/LICENSE
 $top/README.md
+$top/docs/user-guide.md
 $top/i686/Tarnmoss.exe
 $top/i686/tarnmoss-cli.exe
 $top/x86_64/Tarnmoss.exe
 $top/x86_64/tarnmoss-cli.exe"
-entries=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+entries=$(unzip -Z1 "$zip" | grep -v '/$' | grep -v "^$top/docs/[^/]*\.png\$" | LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "the zip holds:"$'\n'"$entries"
 unzip -q "$zip" -d "$work/zip"
-for file in README.md LICENSE; do
-  cmp -s "$work/zip/$top/$file" "$root/$file" ||
+shipped=$work/zip/$top
+for file in README.md LICENSE docs/user-guide.md; do
+  cmp -s "$shipped/$file" "$root/$file" ||
     fail "the zip's $file differs from the repository's"
+done
+
+# Every picture the documents show is in the zip, and every picture in the zip is shown. Every
+# link of the user's guide leads into the zip; one of the README that leads out of it (to a
+# developer's document) leads to a file of the repository.
+: >"$work/shown"
+for document in README.md docs/user-guide.md; do
+  folder=$(dirname "$document")
+  while read -r what target; do
+    # An anchor in the same document, or a page elsewhere.
+    [ -n "$target" ] && [[ $target != *://* ]] || continue
+    path=$(realpath -m --relative-to="$shipped" "$shipped/$folder/$target")
+    if [ "$what" = picture ]; then
+      echo "$path" >>"$work/shown"
+      [ -f "$shipped/$path" ] || fail "$document shows $target, which the zip lacks"
+    elif [ ! -e "$shipped/$path" ]; then
+      [ "$document" = README.md ] && [ -e "$root/$path" ] ||
+        fail "$document links to $target, which the zip lacks"
+    fi
+  done < <(grep -o '!\?\[[^]]*\]([^)]*)' "$shipped/$document" |
+    sed 's/^!\[[^]]*\](\([^)#]*\).*/picture \1/; s/^\[[^]]*\](\([^)#]*\).*/link \1/')
+done
+for picture in "$shipped"/docs/*.png; do
+  grep -qxF "docs/${picture##*/}" "$work/shown" ||
+    fail "the zip holds docs/${picture##*/}, which no document shows"
 done
 
 wine_run() { "$root/scripts/wine-run" "$prefix" "$@"; }
