@@ -17,6 +17,9 @@ constexpr milliseconds kSlice(5);
 
 bool InUse(unsigned long error) { return error == kAccessDenied || error == kSharingViolation; }
 
+// Whether a file in use throws FileInUse on this thread (WaitElsewhere).
+thread_local bool waitElsewhere = false;
+
 bool StopAsked(const StopSignal* stop) {
   return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
@@ -34,8 +37,19 @@ bool WaitUnlessStopped(milliseconds wait, const StopSignal* stop) {
 
 }  // namespace
 
+WaitElsewhere::WaitElsewhere() { waitElsewhere = true; }
+
+WaitElsewhere::~WaitElsewhere() { waitElsewhere = false; }
+
+void WaitHereFromNow() { waitElsewhere = false; }
+
 unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop) {
   unsigned long error = attempt();
+  if (waitElsewhere && (error == 0 || InUse(error))) {
+    // Off first: what the throw unwinds (a new copy removed) waits where it is.
+    waitElsewhere = false;
+    if (error != 0) throw FileInUse();
+  }
   for (const milliseconds wait : kWaits) {
     if (!InUse(error) || !WaitUnlessStopped(wait, stop)) break;
     error = attempt();

@@ -22,8 +22,27 @@ using Attempt = std::function<unsigned long()>;
 // Runs the attempt, and again after 1, 10, 20, 40, 80, 160, 320 and 400 ms (about a second in
 // all) while it fails because the file is in use, as git for Windows does. A stop asked for
 // ends the wait at once (the waits are cut in slices of a few milliseconds). Returns the last
-// attempt's result.
+// attempt's result. Where a WaitElsewhere lives on the thread, throws FileInUse instead of the
+// first wait.
 unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop);
+
+// Thrown by TryWhileInUse where its wait may be made on another thread.
+struct FileInUse {};
+
+// While it lives, on the thread that made it, the first move or delete that finds its file in
+// use throws FileInUse rather than wait, so that the thread's other work need not wait for the
+// holder: work that has changed nothing and said nothing yet can be done again elsewhere. Its
+// first change (a move or a delete done), or WaitHereFromNow, ends that: from then on the thread
+// waits, as the work cannot be done twice.
+class WaitElsewhere {
+ public:
+  WaitElsewhere();
+  ~WaitElsewhere();
+  WaitElsewhere(const WaitElsewhere&) = delete;
+  WaitElsewhere& operator=(const WaitElsewhere&) = delete;
+};
+// The work on this thread has said or changed something: a file in use is waited for here.
+void WaitHereFromNow();
 
 // The ways a new copy is moved over a file, in the order one try takes them.
 struct MoveWays {

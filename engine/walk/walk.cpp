@@ -35,6 +35,7 @@
 #include "engine/walk/held_lines.h"
 #include "engine/walk/request_pace.h"
 #include "engine/walk/scan.h"
+#include "platform/in_use_retry.h"
 
 namespace tarnmoss {
 
@@ -125,6 +126,28 @@ struct Turn {
   FileHold files;
 };
 
+// The log of an action the walk makes itself where a file it finds in use may be waited for on
+// a thread instead: once it has said something, what it said stands, so the wait is made here.
+class SaidHere : public ProgressLog {
+ public:
+  explicit SaidHere(ProgressLog& log) : log_(log) {}
+  void Append(const std::string& text) override {
+    fs::WaitHereFromNow();
+    log_.Append(text);
+  }
+  void AppendVerdict(const PlaceReport& report, const std::string& text) override {
+    fs::WaitHereFromNow();
+    log_.AppendVerdict(report, text);
+  }
+  void AtTurn(const std::function<void()>& change) override {
+    fs::WaitHereFromNow();
+    log_.AtTurn(change);
+  }
+
+ private:
+  ProgressLog& log_;
+};
+
 // What an errand gives back at its end: a folder listed ahead, or an action's turn.
 struct Finished {
   KnownFolder* listed = nullptr;
@@ -146,6 +169,10 @@ class Walk {
   void Entered(std::unique_ptr<KnownFolder> folder);
   void Leave();
   void TakeAction(EntryClass entryClass, std::size_t index);
+  // The action made here; false, with nothing done or said, where a thread may wait instead for
+  // a file that another program holds.
+  bool DoneHere(EntryClass entryClass, const KnownFolder& level, const std::string& name,
+                const std::string& path);
   void DoAction(EntryClass entryClass, ProgressLog& log, const fs::Folder& folder,
                 const std::string& name, const std::string& path, bool inChosenFolder) const;
 
@@ -411,7 +438,9 @@ void Walk::DoAction(EntryClass entryClass, ProgressLog& log, const fs::Folder& f
 
 // The action for the entry: handed to the pool when that pays, else done here. An action that
 // only writes its line costs less here than handed over; the chosen folder's own run here, in
-// the walk's order, for its own Root is the run's to keep for last.
+// the walk's order, for its own Root is the run's to keep for last. One done here that finds a
+// file in use is handed to the pool after all, so that the holder holds up one thread, not the
+// walk.
 void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
   KnownFolder* const level = levels_.back().get();
   const std::string& name = level->entries[index].name;
@@ -421,7 +450,10 @@ void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
   FileHold files;
   if (!InChosenFolder() && WorkAheadPays() && inService_ < inServiceLimit_)
     files = budget_.ReserveLeaving(kFilesPerAction, mostAhead_);
+  if (!files && DoneHere(entryClass, *level, name, path)) return;
+  if (!files) files = budget_.ReserveLeaving(kFilesPerAction, mostAhead_);
   if (!files) {
+    // No room for it ahead: it waits here.
     Timed([&] {
       DoAction(entryClass, ActionOut(), level->folder(), name, path, InChosenFolder());
     });
@@ -460,6 +492,23 @@ void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
     Turn& first = turns_.front();
     WaitUntil([&first] { return first.done; });
     WriteDoneTurns();
+  }
+}
+
+bool Walk::DoneHere(EntryClass entryClass, const KnownFolder& level, const std::string& name,
+                    const std::string& path) {
+  // Only a thread of the pool may take it, and not the chosen folder's own.
+  if (InChosenFolder() || pool_.Refused() || ending_) {
+    Timed([&] { DoAction(entryClass, ActionOut(), level.folder(), name, path, InChosenFolder()); });
+    return true;
+  }
+  try {
+    const fs::WaitElsewhere handOnWhatIsHeld;
+    SaidHere out(ActionOut());
+    Timed([&] { DoAction(entryClass, out, level.folder(), name, path, false); });
+    return true;
+  } catch (const fs::FileInUse&) {
+    return false;
   }
 }
 

@@ -5,7 +5,8 @@
 # error with its cause, and a rerun after the holder has gone finishes. (Wine refuses every move
 # over a held file with error 5, whatever the holder shares; the POSIX-semantics rename that
 # Windows offers is tested through its seam.) Arguments: HOLD_FILE_EXE, then the command that runs
-# tarnmoss-cli.
+# tarnmoss-cli. A file held in a folder while the run has more to do after it holds up a thread,
+# not the walk.
 set -euo pipefail
 holder_exe=$1
 shift
@@ -22,10 +23,11 @@ make_copy() {
   for folder in "" /a /b; do put "$wc$folder/CVS/Root" "$old"$'\n'; done
 }
 
-# Starts the holder on the own Root, sharing what it is told, and waits until it holds it.
-hold_own_root() {  # SHARE
+# Starts the holder on a file (the own Root unless named), sharing what it is told, and waits
+# until it holds it.
+hold_own_root() {  # SHARE [FILE]
   : >"$work/holder.out"
-  "${holder[@]}" "$(host_path "$wc/CVS/Root")" "$1" "$(host_path "$work/release")" \
+  "${holder[@]}" "$(host_path "${2:-$wc/CVS/Root}")" "$1" "$(host_path "$work/release")" \
     >"$work/holder.out" &
   holder_pid=$!
   local tries
@@ -85,5 +87,49 @@ expect_file "$wc/CVS/Root" "$old"$'\n'
 run_program rebind "$(host_path "$wc")" "$new"
 expect_status "rerun after the holder let go" 0
 expect_file "$wc/CVS/Root" "$new"
+
+# Held in one folder while the run has more to do in another after it: the walk hands the held
+# file to a thread and goes on, and the holder lets go only once the later file is done, so a
+# walk that waited for it would give up first. For each run: its dry run's verdict, which gives
+# the walk's order, the file in each folder, and the test that the later one is done.
+later_done_clean() { [ ! -e "$1" ]; }
+later_done_rebind() { [[ $(cat "$1") == "$new" ]]; }
+for run in clean rebind; do
+  make_copy
+  if [ "$run" = clean ]; then
+    command=(clean) verdict="Would delete:" file=.#.left summary=$'	2 files deleted
+	0 errors
+'
+    for folder in a b; do put "$wc/$folder/$file" x; done
+  else
+    command=(rebind) verdict="Would modify:" file=CVS/Root summary=$'	3 files processed
+	0 files skipped
+	0 errors
+'
+  fi
+  [ "$run" = rebind ] && command+=("$(host_path "$wc")" "$new") || command+=("$(host_path "$wc")")
+  run_program "${command[0]}" --dry-run "${command[@]:1}"
+  expect_status "$run: its dry run" 0
+  first=$(grep -F "$verdict" <<<"$out" | grep -o -m1 '[\/][ab][\/]' | tr -d '\\/')
+  [ "$first" = a ] && later=b || later=a
+  hold_own_root r "$wc/$first/$file"
+  (for tries in $(seq 1 3000); do later_done_"$run" "$wc/$later/$file" && break; sleep 0.01; done
+    : >"$work/release") &
+  watcher=$!
+  run_program "${command[@]}"
+  wait "$watcher"
+  wait "$holder_pid"
+  expect_status "$run: held in a folder before another" 0
+  [[ $out == *"$summary" ]] || fail "$run: held in a folder before another: $out"
+  if [ "$run" = clean ]; then
+    for folder in a b; do [ ! -e "$wc/$folder/$file" ] || fail "clean: $folder/$file left"; done
+  else
+    for folder in "" /a /b; do expect_file "$wc$folder/CVS/Root" "$new"; done
+    for folder in "" /a /b; do
+      [[ $(ls -A "$wc$folder/CVS") == Root ]] || fail "rebind: left in $folder/CVS: $(ls -A "$wc$folder/CVS")"
+    done
+  fi
+  [ -z "$err" ] || fail "$run: held in a folder before another: standard error '$err'"
+done
 
 finish

@@ -64,6 +64,43 @@ TEST(TryWhileInUseTest, AStopEndsTheWaitAtOnce) {
   EXPECT_EQ(calls, 3u);
 }
 
+// Where another thread may wait instead, work that has changed nothing and said nothing yet is
+// handed on at its first file in use; once it has, it waits where it is.
+TEST(TryWhileInUseTest, WaitsElsewhereOnlyBeforeTheFirstChange) {
+  const StopSignal stop{false};
+  const auto held = [&stop](bool& handedOn) {
+    Answers answers{{kSharingViolation}};
+    try {
+      EXPECT_EQ(TryWhileInUse(answers.AsAttempt(), &stop), 0ul);
+      handedOn = false;
+    } catch (const FileInUse&) {
+      handedOn = true;
+    }
+    return answers.calls;
+  };
+  bool handedOn = false;
+  {
+    const WaitElsewhere scope;
+    EXPECT_EQ(held(handedOn), 1u);
+    EXPECT_TRUE(handedOn) << "the first file in use";
+  }
+  {
+    const WaitElsewhere scope;
+    Answers moved;
+    EXPECT_EQ(TryWhileInUse(moved.AsAttempt(), &stop), 0ul);
+    EXPECT_EQ(held(handedOn), 2u);
+    EXPECT_FALSE(handedOn) << "after a move done";
+  }
+  {
+    const WaitElsewhere scope;
+    WaitHereFromNow();
+    EXPECT_EQ(held(handedOn), 2u);
+    EXPECT_FALSE(handedOn) << "after a line written";
+  }
+  EXPECT_EQ(held(handedOn), 2u);
+  EXPECT_FALSE(handedOn) << "on a thread that may not hand on";
+}
+
 // One try of a move: which ways it takes for what the system answers, as Windows answers.
 TEST(MoveOnceTest, TakesTheWaysInTurn) {
   struct Case {
