@@ -41,17 +41,22 @@ void RequestPace::AddOwn(std::chrono::nanoseconds took) {
 void RequestPace::AddTaken(std::chrono::nanoseconds took) { Count(took); }
 
 void RequestPace::Count(std::chrono::nanoseconds took) {
-  recent_ = static_cast<std::uint16_t>((recent_ << 1) | (took >= slowRequest_ ? 1 : 0));
+  const bool slowOne = took >= slowRequest_;
+  recent_ = static_cast<std::uint16_t>((recent_ << 1) | (slowOne ? 1 : 0));
+  recentQuick_ = static_cast<std::uint16_t>((recentQuick_ << 1) | (slowOne ? 0 : 1));
   if (always_) return;
-  const std::size_t slow = std::bitset<16>(recent_).count();
+  ++counted_;
   if (resting_ > 0) --resting_;
-  // Slow with most of the recent requests slow, fast again with few: between the two the walk
-  // keeps its way, so that it does not turn back and forth.
+  // Slow with most of the recent requests slow, fast again with most quick: between the two the
+  // walk keeps its way, so that it does not turn back and forth. A run whose first request is
+  // slow (a share, a cold disk) hands work on at once: the walk's own samples for a judgement
+  // would cost a share a tenth of its run.
   if (!Slow()) {
-    if (slow >= 9 && resting_ == 0 && ownSamples_ >= kOwnSamples) TurnSlow(true);
+    const bool mostSlow = std::bitset<16>(recent_).count() >= 9 && ownSamples_ >= kOwnSamples;
+    if (resting_ == 0 && ((counted_ == 1 && slowOne) || mostSlow)) TurnSlow(true);
     return;
   }
-  if (slow <= 4) {
+  if (std::bitset<16>(recentQuick_).count() >= 12) {
     TurnSlow(false);
     return;
   }
@@ -63,8 +68,12 @@ void RequestPace::Count(std::chrono::nanoseconds took) {
   if (++taken_ < kWindow && !over) return;
   if (over) {
     TurnSlow(false);
-    resting_ = rest_;
-    rest_ *= 2;
+    // Judged against too few of the walk's own requests, they rest only until it has made
+    // enough to judge again.
+    if (ownSamples_ >= kOwnSamples) {
+      resting_ = rest_;
+      rest_ *= 2;
+    }
     return;
   }
   taken_ = 0;

@@ -34,6 +34,9 @@ class RequestPace {
   // One bit per recent request, set when it was slow: a single request held up by the
   // scheduler does not turn the walk either way.
   std::uint16_t recent_;
+  // The same for the quick ones: the first requests of a run are neither.
+  std::uint16_t recentQuick_ = 0;
+  std::size_t counted_ = 0;
   // The mean time of the walk's own requests while it works alone.
   std::chrono::nanoseconds ownMean_{0};
   std::size_t ownSamples_ = 0;

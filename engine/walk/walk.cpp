@@ -44,9 +44,10 @@ namespace walk {
 namespace {
 
 // Folders listed ahead and not yet entered (each holds its folder open), and actions handed on
-// whose lines are not yet written, for each of the job's threads, the walk's own included: a
-// few keep every thread busy while the walk takes one result after another.
-constexpr std::size_t kAheadPerThread = 4;
+// whose lines are not yet written, for each of the job's threads, the walk's own included:
+// enough that while the walk waits for the next in its order, the threads go on with what
+// follows (on a share, half as many left them idle a tenth of the time).
+constexpr std::size_t kAheadPerThread = 8;
 // Errands handed to the pool and not yet ended, for each of its threads: one running, one
 // waiting for each, so that a thread that ends one finds the next while the walk is busy.
 constexpr std::size_t kInServicePerThread = 2;
@@ -308,7 +309,9 @@ void Walk::WalkTree() {
   path_ = StripTrailingSeparators(job_.folder);
   auto top = std::make_unique<KnownFolder>();
   top->borrowed = &HeldChosenFolder(job_);
-  Timed([&] { List(*top, false); });
+  // Untimed: open already, it lists quicker than a folder the walk opens, and the pace judges
+  // from the first of those.
+  List(*top, false);
   Entered(std::move(top));
   while (!levels_.empty()) {
     if (!turns_.empty()) WriteDoneTurns();

@@ -200,6 +200,9 @@ TEST_F(ScanTest, PumpsBeforeEveryEntry) {
     tree_.MakeFile(file, "");
   JobRecord job;
   job.stopFlag = false;
+  // Alone: where the first folder opened is slow (under Wine it is), the threads start, and an
+  // action handed to them writes its line after later pumps.
+  job.walkThreads = 1;
   EventRecorder recorder;
   const int entries = SearchedEntries(tree_.root()) + SearchedEntries(tree_.Path("sub")) +
                       SearchedEntries(tree_.Path("sub/deeper"));

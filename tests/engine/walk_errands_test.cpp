@@ -84,11 +84,31 @@ constexpr bool kTaken = false;
 const PaceCase kPaces[] = {
     // A warm cache: the threads never start.
     {"WarmCache", kSlow, {{kOwn, microseconds(10), 5000}}, {false}},
-    // A share: after the walk's first requests, the threads start, and stay while they pay.
+    // A share: the first request slow, the threads start with it, and stay while they pay, the
+    // first few included.
     {"Share",
      kSlow,
-     {{kOwn, microseconds(1000), 31}, {kOwn, microseconds(1000), 1}, {kTaken, microseconds(1000), 2000}},
-     {false, true, true}},
+     {{kOwn, microseconds(1000), 1}, {kTaken, microseconds(1000), 3}, {kTaken, microseconds(1000), 2000}},
+     {true, true, true}},
+    // Once a request was quick, slow ones start them only after the walk's first requests.
+    {"QuickFirst",
+     kSlow,
+     {{kOwn, microseconds(10), 1}, {kOwn, microseconds(1000), 30}, {kOwn, microseconds(1000), 1}},
+     {false, false, true}},
+    // Started from the first request, they stop once most of the recent ones were quick.
+    {"QuickAfterASlowStart",
+     kSlow,
+     {{kOwn, microseconds(1000), 1}, {kTaken, microseconds(10), 11}, {kTaken, microseconds(10), 1}},
+     {true, true, false}},
+    // Started from the first request and found not to pay, they do not rest: one request is
+    // too few to judge by, and the walk judges again after its first requests.
+    {"JudgedByTooFew",
+     kSlow,
+     {{kOwn, microseconds(1000), 1},
+      {kTaken, microseconds(1000), 1, milliseconds(400)},
+      {kOwn, microseconds(1000), 30},
+      {kOwn, microseconds(1000), 1}},
+     {true, false, false, true}},
     // A few slow requests among fast ones do not start them, nor a few fast ones stop them.
     {"FewAgainstMany",
      kSlow,
@@ -97,15 +117,17 @@ const PaceCase kPaces[] = {
       {kOwn, microseconds(10), 40},
       {kOwn, microseconds(1000), 8}},
      {true, true, false, false}},
-    // Threads that take longer for 256 requests than the walk alone would rest, from the
-    // moment they have taken that long, for 4,096 requests, then are tried again.
+    // Threads that take longer for 256 requests than the walk alone would, judged after the
+    // walk's first requests, rest from the moment they have taken that long, for 4,096
+    // requests, then are tried again.
     {"RestsAfterNotPaying",
      kSlow,
-     {{kOwn, microseconds(100), 40},
+     {{kOwn, microseconds(10), 1},
+      {kOwn, microseconds(100), 40},
       {kTaken, microseconds(100), 256, milliseconds(60)},
       {kOwn, microseconds(100), 3800},
       {kOwn, microseconds(100), 100}},
-     {true, false, false, true}},
+     {false, true, false, false, true}},
     // With 0 they work from the first request, whatever the requests take.
     {"Always", microseconds(0), {{kOwn, microseconds(1), 1000}}, {true}},
 };
