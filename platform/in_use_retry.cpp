@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace tarnmoss::fs {
 
@@ -19,6 +20,25 @@ bool InUse(unsigned long error) { return error == kAccessDenied || error == kSha
 
 // Whether a file in use throws FileInUse on this thread (WaitElsewhere).
 thread_local bool waitElsewhere = false;
+// Who is told of this thread's waits (HolderWaitNotice): what begins them and what ends them.
+thread_local const std::function<void()>* waitBegins = nullptr;
+thread_local const std::function<void()>* waitEnds = nullptr;
+
+// Tells of a wait for as long as it lives.
+class ToldOfWait {
+ public:
+  ToldOfWait() : ends_(waitEnds) {
+    if (waitBegins != nullptr) (*waitBegins)();
+  }
+  ~ToldOfWait() {
+    if (ends_ != nullptr) (*ends_)();
+  }
+  ToldOfWait(const ToldOfWait&) = delete;
+  ToldOfWait& operator=(const ToldOfWait&) = delete;
+
+ private:
+  const std::function<void()>* const ends_;
+};
 
 bool StopAsked(const StopSignal* stop) {
   return stop != nullptr && stop->load(std::memory_order_relaxed);
@@ -43,6 +63,14 @@ WaitElsewhere::~WaitElsewhere() { waitElsewhere = false; }
 
 void WaitHereFromNow() { waitElsewhere = false; }
 
+HolderWaitNotice::HolderWaitNotice(std::function<void()> begins, std::function<void()> ends)
+    : begins_(std::move(begins)), ends_(std::move(ends)) {
+  waitBegins = &begins_;
+  waitEnds = &ends_;
+}
+
+HolderWaitNotice::~HolderWaitNotice() { waitBegins = waitEnds = nullptr; }
+
 unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop) {
   unsigned long error = attempt();
   if (waitElsewhere && (error == 0 || InUse(error))) {
@@ -50,6 +78,8 @@ unsigned long TryWhileInUse(const Attempt& attempt, const StopSignal* stop) {
     waitElsewhere = false;
     if (error != 0) throw FileInUse();
   }
+  if (!InUse(error)) return error;
+  const ToldOfWait told;
   for (const milliseconds wait : kWaits) {
     if (!InUse(error) || !WaitUnlessStopped(wait, stop)) break;
     error = attempt();

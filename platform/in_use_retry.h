@@ -44,6 +44,21 @@ class WaitElsewhere {
 // The work on this thread has said or changed something: a file in use is waited for here.
 void WaitHereFromNow();
 
+// While it lives, on the thread that made it, `begins` is called before TryWhileInUse's first
+// wait and `ends` once it no longer waits, so that a pool can give what comes meanwhile to
+// another thread.
+class HolderWaitNotice {
+ public:
+  HolderWaitNotice(std::function<void()> begins, std::function<void()> ends);
+  ~HolderWaitNotice();
+  HolderWaitNotice(const HolderWaitNotice&) = delete;
+  HolderWaitNotice& operator=(const HolderWaitNotice&) = delete;
+
+ private:
+  const std::function<void()> begins_;
+  const std::function<void()> ends_;
+};
+
 // The ways a new copy is moved over a file, in the order one try takes them.
 struct MoveWays {
   // FileRenameInfoEx with POSIX semantics: replaces a file that others hold with delete sharing.

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/in_use_retry.h"
 #include "platform/thread_priority.h"
 
 namespace tarnmoss::walk {
@@ -53,12 +54,15 @@ ErrandPool::~ErrandPool() {
 bool ErrandPool::Give(Errand& errand) {
   if (refused_) return false;
   bool first;
+  bool forWaiting;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     first = threads_ == 0 && starting_ == 0;
     if (first) ++starting_;
     errands_.push_back(std::move(errand));
     queued_.store(errands_.size(), std::memory_order_relaxed);
+    forWaiting = !first && AllWaitForHolders() && AnotherMayStart();
+    if (forWaiting) ++starting_;
     // One at a time, and none while a thread looks for work: each thread woken wakes the next
     // while work is left (Serve), so that errands quicker than a wake-up keep few threads busy.
     if (idle_ > 0 && looking_ == 0) errandGiven_.notify_one();
@@ -72,6 +76,7 @@ bool ErrandPool::Give(Errand& errand) {
     queued_.store(errands_.size(), std::memory_order_relaxed);
     return false;
   }
+  if (forWaiting) StartOne();
   return true;
 }
 
@@ -93,18 +98,37 @@ bool ErrandPool::StartOne() {
   return started;
 }
 
+bool ErrandPool::AnotherMayStart() const {
+  return !errands_.empty() && idle_ == 0 && looking_ == 0 && !noMoreThreads_ &&
+         threads_ + starting_ < mostThreads_;
+}
+
 void ErrandPool::StartAnotherIfNeeded(std::unique_lock<std::mutex>& lock) {
-  if (errands_.empty() || idle_ > 0 || looking_ > 0 || noMoreThreads_ ||
-      threads_ + starting_ >= mostThreads_)
-    return;
+  if (!AnotherMayStart()) return;
   ++starting_;
   lock.unlock();
   StartOne();
   lock.lock();
 }
 
+bool ErrandPool::AllWaitForHolders() const {
+  return waitingForHolders_ > 0 && waitingForHolders_ >= threads_ + starting_;
+}
+
+void ErrandPool::HolderWaitBegins() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++waitingForHolders_;
+  if (AllWaitForHolders()) StartAnotherIfNeeded(lock);
+}
+
+void ErrandPool::HolderWaitEnds() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  --waitingForHolders_;
+}
+
 void ErrandPool::Serve() {
   platform::LowerThisThreadsPriority();
+  const fs::HolderWaitNotice notice([this] { HolderWaitBegins(); }, [this] { HolderWaitEnds(); });
   std::unique_lock<std::mutex> lock(mutex_);
   // Started for errands slower than a start: while more wait than threads take them, the next
   // starts at once, so that a share's work finds its threads within a few starts.

@@ -12,7 +12,9 @@
 //       errands need them: once an errand slower than a thread's start has ended, one more each
 //       time such an errand ends or a thread starts while others wait and every thread is busy,
 //       so that quick errands (a warm cache) keep few threads and slow ones (a share) as many as
-//       asked for. False when no thread runs at all (the system refused the first): the caller
+//       asked for. A thread whose errand waits for a file another program holds works for no
+//       one meanwhile: while every thread waits so, one more starts for the errands behind.
+//       False when no thread runs at all (the system refused the first): the caller
 //       then does the errand itself, and every later Give is false too.
 //   ...
 //       The errand runs on a thread of the pool and tells whoever gave it that it ended; the
@@ -57,8 +59,14 @@ class ErrandPool {
  private:
   // Starts a thread, counted in starting_ by the caller; false when the system refuses it.
   bool StartOne();
-  // Under the lock: one more thread while work waits, every thread is busy and more may be.
+  // Under the lock: work waits, every thread is busy and more may be.
+  bool AnotherMayStart() const;
+  // Under the lock: one more thread when another may start.
   void StartAnotherIfNeeded(std::unique_lock<std::mutex>& lock);
+  // Under the lock: every thread waits for a file another program holds.
+  bool AllWaitForHolders() const;
+  void HolderWaitBegins();
+  void HolderWaitEnds();
   void Serve();
 
   const std::size_t mostThreads_;
@@ -76,6 +84,8 @@ class ErrandPool {
   bool noMoreThreads_ = false;
   // An errand took longer than a thread's start.
   bool slowSeen_ = false;
+  // Threads whose errand waits for a file another program holds.
+  std::size_t waitingForHolders_ = 0;
   // Threads asleep, and looking a while for work before they sleep.
   std::size_t idle_ = 0;
   std::size_t looking_ = 0;

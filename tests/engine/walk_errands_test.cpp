@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "engine/walk/request_pace.h"
 #include "engine/walk/scan.h"
 #include "platform/fs.h"
+#include "platform/in_use_retry.h"
 #include "tests/engine/test_hooks.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_tree.h"
@@ -291,6 +293,41 @@ TEST(WalkOverlapTest, ActionsInTwoFoldersRunAtOnce) {
   ScanFolder(job, log, pump, actions);
   EXPECT_GT(together, 0);
   EXPECT_EQ(Lines(log.text()).size(), 9u) << log.text();
+}
+
+// An action that waits for a file another program holds holds up its thread alone: here the
+// holder lets go only once the action in the other folder has run, which a walk or a pool that
+// waited for the holder would run only after the wait had given up.
+TEST(WalkHeldFileTest, AWaitForAHolderHoldsUpNothingBehindIt) {
+  TempTree tree;
+  for (const char* folder : {"a", "b"}) tree.MakeFile(std::string("wc/") + folder + "/.#.t", "");
+  std::mutex guard;
+  std::string held;  // the path of the action that came first, however often it is made
+  std::atomic<bool> otherRan{false};
+  unsigned long heldResult = ~0ul;
+  WalkActions actions;
+  actions.tempFile = [&](ProgressLog& log, const fs::Folder&, const std::string&,
+                         const std::string& path) {
+    bool isHeld;
+    {
+      const std::lock_guard<std::mutex> lock(guard);
+      if (held.empty()) held = path;
+      isHeld = held == path;
+    }
+    if (isHeld)
+      heldResult = fs::TryWhileInUse(
+          [&] { return otherRan.load() ? 0ul : fs::kSharingViolation; }, nullptr);
+    else
+      otherRan = true;
+    log.Append(path + "\r\n");
+  };
+  JobRecord job;
+  ScanWithThreads(job, tree, 8);
+  RecordingLog log;
+  ActionPump pump;
+  ScanFolder(job, log, pump, actions);
+  EXPECT_EQ(heldResult, 0ul) << "the holder was waited for";
+  EXPECT_EQ(Lines(log.text()).size(), 5u) << log.text();
 }
 
 // --- a failure met ahead ------------------------------------------------------------------------
