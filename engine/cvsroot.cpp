@@ -90,13 +90,13 @@ namespace {
 
 // The pieces of ":method;option;option:" between its colons, as CVS's strtok finds them: empty
 // ones passed over, so the first is the method CVS reads.
-std::vector<std::string_view> MethodPieces(std::string_view spec) {
+std::vector<std::string_view> MethodPieces(std::string_view methodText) {
   std::vector<std::string_view> pieces;
-  while (!spec.empty()) {
-    const std::size_t end = spec.find(';');
-    if (end != 0) pieces.push_back(spec.substr(0, end));
+  while (!methodText.empty()) {
+    const std::size_t end = methodText.find(';');
+    if (end != 0) pieces.push_back(methodText.substr(0, end));
     if (end == npos) break;
-    spec.remove_prefix(end + 1);
+    methodText.remove_prefix(end + 1);
   }
   return pieces;
 }
@@ -207,18 +207,19 @@ FieldsRead ReadFields(std::string_view binding, Cvsroot& root) {
   std::string_view rest = binding;
   if (!rest.empty() && rest[0] == ':') {
     const std::size_t close = rest.find(':', 1);
-    const std::string_view spec = rest.substr(1, close == npos ? npos : close - 1);
-    const std::size_t semicolon = spec.find(';');
-    root.method = std::string(spec.substr(0, semicolon));
-    if (semicolon != npos) root.options = std::string(spec.substr(semicolon));
+    const std::string_view methodText = rest.substr(1, close == npos ? npos : close - 1);
+    const std::size_t semicolon = methodText.find(';');
+    root.method = std::string(methodText.substr(0, semicolon));
+    if (semicolon != npos) root.options = std::string(methodText.substr(semicolon));
     if (close == npos) {
       root.methodClosed = false;
       root.problem = "No closing `:' on method in CVSROOT.";
       return read;
     }
     // The first piece that is not empty, as CVS's strtok finds it.
-    const std::size_t first = spec.find_first_not_of(';');
-    if (first != npos) read.methodName = spec.substr(first, spec.find(';', first) - first);
+    const std::size_t first = methodText.find_first_not_of(';');
+    if (first != npos)
+      read.methodName = methodText.substr(first, methodText.find(';', first) - first);
     root.access = AccessNamed(read.methodName);
     rest.remove_prefix(close + 1);
   } else {
@@ -266,8 +267,8 @@ std::string CvsrootText(const Cvsroot& root) {
 std::vector<MethodOption> MethodOptions(const Cvsroot& root) {
   std::vector<MethodOption> options;
   if (!root.method) return options;
-  const std::string spec = *root.method + root.options;
-  std::vector<std::string_view> pieces = MethodPieces(spec);
+  const std::string methodText = *root.method + root.options;
+  std::vector<std::string_view> pieces = MethodPieces(methodText);
   // The first piece is the method.
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const std::size_t equals = pieces[i].find('=');
