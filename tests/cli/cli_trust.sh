@@ -146,22 +146,36 @@ check_roots() {  # WHAT MOST_LEFT
   [ "$left" -le "$2" ] || fail "$1: $left new files left beside Roots"
 }
 
+# Whether the process runs still (a process that has ended stays a zombie until it is waited for).
+running() { [ -r "/proc/$1/stat" ] && [[ $(cut -d ' ' -f 3 "/proc/$1/stat") != Z ]]; }
+
 # Killed at random moments, walking alone and with threads: no Root is ever half written, and
 # the same command run again finishes the job.
 for jobs in 1 16; do
   make_many
   kills=0
-  for delay in 0.05 0.15 0.3; do
+  for delay in 0.05 0.15 log; do
     "${program[@]}" rebind --jobs "$jobs" "$(host_path "$many")" "$new" >"$work/killed.log" 2>&1 &
     pid=$!
-    sleep "$delay"
+    if [ "$delay" != log ]; then
+      sleep "$delay"
+    elif $windows; then
+      sleep 0.3
+    else
+      # The log is handed on every 100 ms, so some of it comes while the run goes on: the last
+      # kill waits for it (on a loaded machine the start alone may take longer than the delays).
+      for tries in $(seq 1 2000); do
+        if [ -s "$work/killed.log" ] || ! running "$pid"; then break; fi
+        sleep 0.01
+      done
+      running "$pid" && [ -s "$work/killed.log" ] || fail "the run wrote none of its log while it ran"
+    fi
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     kills=$((kills + 1))
     check_roots "killed after ${delay}s with $jobs threads" $((2 * kills * jobs))
   done
   # The log is handed on every 100 ms, so a run killed after 300 ms has left some of it.
-  $windows || [ -s "$work/killed.log" ] || fail "a run killed after 0.3 s left no log"
   run_program rebind --jobs "$jobs" "$(host_path "$many")" "$new"
   expect_status "rebinding after the kills with $jobs threads" 0
   check_roots "after the kills with $jobs threads" $((2 * kills * jobs))
