@@ -174,6 +174,9 @@ class Walk {
   // a file that another program holds.
   bool DoneHere(EntryClass entryClass, const KnownFolder& level, const std::string& name,
                 const std::string& path);
+  // The action made here, a file in use waited for here too.
+  void DoWaitingHere(EntryClass entryClass, const KnownFolder& level, const std::string& name,
+                     const std::string& path);
   void DoAction(EntryClass entryClass, ProgressLog& log, const fs::Folder& folder,
                 const std::string& name, const std::string& path, bool inChosenFolder) const;
 
@@ -455,13 +458,8 @@ void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
     files = budget_.ReserveLeaving(kFilesPerAction, mostAhead_);
   if (!files && DoneHere(entryClass, *level, name, path)) return;
   if (!files) files = budget_.ReserveLeaving(kFilesPerAction, mostAhead_);
-  if (!files) {
-    // No room for it ahead: it waits here.
-    Timed([&] {
-      DoAction(entryClass, ActionOut(), level->folder(), name, path, InChosenFolder());
-    });
-    return;
-  }
+  // No room for it ahead: it waits here.
+  if (!files) return DoWaitingHere(entryClass, *level, name, path);
   Turn& turn = turns_.emplace_back();
   turn.isAction = true;
   turn.done = false;
@@ -498,11 +496,16 @@ void Walk::TakeAction(EntryClass entryClass, std::size_t index) {
   }
 }
 
+void Walk::DoWaitingHere(EntryClass entryClass, const KnownFolder& level,
+                         const std::string& name, const std::string& path) {
+  Timed([&] { DoAction(entryClass, ActionOut(), level.folder(), name, path, InChosenFolder()); });
+}
+
 bool Walk::DoneHere(EntryClass entryClass, const KnownFolder& level, const std::string& name,
                     const std::string& path) {
   // Only a thread of the pool may take it, and not the chosen folder's own.
   if (InChosenFolder() || pool_.Refused() || ending_) {
-    Timed([&] { DoAction(entryClass, ActionOut(), level.folder(), name, path, InChosenFolder()); });
+    DoWaitingHere(entryClass, level, name, path);
     return true;
   }
   try {
